@@ -1,0 +1,19 @@
+// Sumvera: computes the MD5 digest of one file and checks it against an expected digest.
+
+#include <QMessageBox>
+#include <exception>
+
+#include "app/SumveraApplication.h"
+#include "app/Unit1.h"
+
+int main(int argc, char* argv[]) {
+  try {
+    SumveraApplication application(argc, argv);
+    TForm1 form;
+    form.show();
+    application.exec();
+  } catch (const std::exception& error) {
+    ShowException(error.what());
+  }
+  return 0;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The main window of Sumvera and the program-wide values that outlive it.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "components/DropTarget.h"
+#include "components/FileVerInfo.h"
+
+class QKeyEvent;
+
+// Digest text (32 lower-case hex digits) of the file last hashed to its end, or empty.
+extern std::string CurrentDigest;
+// Path of the file whose digest CurrentDigest holds; kept when CurrentDigest is emptied.
+extern std::string CurrentDigestPath;
+// Size of the file under analysis; -1 while it is unknown.
+extern std::int64_t CurrentFileSize;
+// Text appended to the window caption, assembled at start from one-character pieces.
+extern std::array<char, 16> CaptionSuffix;
+
+// Fills CaptionSuffix.
+void BuildCaptionSuffix();
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* owner = nullptr);
+  ~TForm1() override;
+
+  // Non-visual components.
+  TFileVerInfo FileVerInfo1;
+  TFileDrop FileDrop1;
+  TFileDrop FileDrop2;
+
+  // Controls.
+  QLabel Label1;
+  QLineEdit Edit1;
+  QPlainTextEdit Memo1;
+  QPushButton Button1;  // Clear
+  QPushButton Button2;  // Copy
+  QPushButton Button3;  // Close
+  QPushButton Button4;  // MD5 up (computed digest into Edit1)
+  QPushButton Button5;  // Cancel
+  QPushButton Button6;  // MD5 Save
+  QPushButton Button7;  // Compare
+  QProgressBar ProgressBar1;
+
+  // Event handlers.
+  void FileDrop1DropFiles(TFileDrop* Sender, QWidget* Target,
+                          const std::vector<std::string>& DropFiles);
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void FormActivate();
+  void Button5Click();
+  // Key handlers: true when the key press is used up and must not reach the control.
+  bool Memo1KeyDown(QKeyEvent* Key);
+  bool Edit1KeyDown(QKeyEvent* Key);
+  void FileDrop2DropFiles(TFileDrop* Sender, QWidget* Target,
+                          const std::vector<std::string>& DropFiles);
+  void Button6Click();
+  void Edit1Change();
+  void Button7Click();
+
+  // Operations.
+  bool HashFileWithProgress(const std::string& path, std::string& digest_text);
+  void AnalyzeFile(const std::string& path);
+  std::string GetOSDescription();
+  void LoadExpectedDigest(const std::string& path);
+  void UpdateCompareButton();
+  void CompareAndReport(bool end_of_analysis);
+
+  // Once-flag of FormActivate: 0 until the first activation has been handled.
+  int Tag = 0;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+};
+
+// The single main window, while it exists.
+extern TForm1* Form1;

@@ -1,0 +1,16 @@
+# One target carries the compile policy of every Sumvera target.
+add_library(sumvera_policy INTERFACE)
+target_compile_features(sumvera_policy INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(sumvera_policy INTERFACE
+  -Wall -Wextra -pedantic -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
+target_compile_definitions(sumvera_policy INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_NO_CONTEXTLESS_CONNECT)
+if(SUMVERA_WERROR)
+  target_compile_options(sumvera_policy INTERFACE -Werror)
+endif()
+if(SUMVERA_SANITIZE)
+  target_compile_options(sumvera_policy INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(sumvera_policy INTERFACE -fsanitize=address,undefined)
+endif()

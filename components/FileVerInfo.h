@@ -1,0 +1,42 @@
+#pragma once
+// TFileVerInfo: reads the version resource of one file (a Windows executable image) when FileName
+// is assigned and answers for its product and file version from that copy.
+
+#include <QObject>
+#include <optional>
+#include <string>
+
+#include "platform/VersionResource.h"
+
+class TFileVerInfo : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TFileVerInfo(QObject* owner = nullptr);
+  ~TFileVerInfo() override;
+
+  // The file whose version resource is held. Assigning reads the resource anew, always.
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& Value);
+
+  // True when the version resource of FileName was read.
+  bool HasVersionInfo() const { return FHasVersionInfo; }
+
+  // First entry of the translation list as 8 upper-case hex digits ("041104B0"), or empty.
+  std::string GetTranslation() const;
+  // Text at a path inside the resource ("\StringFileInfo\041104B0\FileVersion"), or empty.
+  std::string QueryValue(const std::string& path) const;
+  // Text of a key in the string table named by the first translation, or empty.
+  std::string GetVersionValue(const std::string& Key) const;
+  std::string GetFileVersion() const;
+  std::string GetProductVersion() const;
+
+  // Called once the owner has set the component up: an empty FileName becomes the program's
+  // own executable.
+  void Loaded();
+
+ private:
+  std::optional<platform::VersionBlock> FVersionData;
+  std::string FFileName;
+  bool FHasVersionInfo = false;
+};

@@ -1,0 +1,29 @@
+#include "platform/LeadBytes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace platform {
+
+LeadByteSet LeadByteSet::Cp932() {
+  LeadByteSet set;
+  for (int byte = 0x81; byte <= 0x9F; ++byte) set.bits_.set(static_cast<std::size_t>(byte));
+  for (int byte = 0xE0; byte <= 0xFC; ++byte) set.bits_.set(static_cast<std::size_t>(byte));
+  return set;
+}
+
+LeadByteSet LeadByteSet::ForCodeset(std::string_view codeset) {
+  std::string name;
+  for (char c : codeset) {
+    if (c == '-' || c == '_') continue;  // "Shift_JIS", "SHIFT-JIS", "shiftjis" are one codeset
+    name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  static constexpr std::string_view kDoubleByte[] = {"SHIFTJIS",   "SJIS",    "CP932",
+                                                     "WINDOWS31J", "MSKANJI", "IBM943"};
+  const bool cp932 =
+      std::find(std::begin(kDoubleByte), std::end(kDoubleByte), name) != std::end(kDoubleByte);
+  return cp932 ? Cp932() : LeadByteSet{};
+}
+
+}  // namespace platform
