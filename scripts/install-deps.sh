@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Sumvera needs and that are missing; installs nothing when all
-# are there. Usage: scripts/install-deps.sh run|test
+# are there. Usage: scripts/install-deps.sh run|test|package|screenshot
+#   run         build and start the program
+#   test        run: and the test suites, benchmarks and fuzzers
+#   package     run: and build the Debian package, validate its desktop files and start it
+#   screenshot  run: and take the README's screenshot under Xvfb
 set -euo pipefail
 
 run_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-ipafont-gothic)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libclang-rt-14-dev)
+package_packages=(dpkg-dev desktop-file-utils appstream man-db librsvg2-bin imagemagick
+                  xvfb xauth x11-utils xdotool)
+screenshot_packages=(xvfb xauth x11-utils xdotool imagemagick openbox)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
+  screenshot) wanted=("${run_packages[@]}" "${screenshot_packages[@]}") ;;
+  *) echo "usage: $0 run|test|package|screenshot" >&2; exit 2 ;;
 esac
 
 missing=()
