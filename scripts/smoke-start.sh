@@ -8,6 +8,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/app/sumvera}
+# A path is made absolute before the working folder changes; a bare name is looked up on PATH.
+case "$program" in
+  */*) program=$(realpath -m "$program") ;;
+  *) program=$(command -v "$program" || echo "$program") ;;
+esac
 
 # Run the rest on a display of our own; xvfb-run picks a free one and removes it at the end.
 if [ -z "${SUMVERA_ON_XVFB:-}" ]; then
