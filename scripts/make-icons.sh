@@ -11,7 +11,7 @@ source_svg=$root/app/resources/sumvera.svg
 theme=$root/data/icons/hicolor
 sizes=(16 22 24 32 48 64 128 256)
 
-mode=write
+mode="write"
 case "${1:-}" in
   "") ;;
   --check) mode=check ;;

@@ -52,8 +52,7 @@ if [ -z "${SUMVERA_ON_XVFB:-}" ]; then
   [ "$keep_box" -eq 1 ] && args+=(--keep-box)
   [ "$allow_unfinished" -eq 1 ] && args+=(--allow-unfinished)
   [ "$window_manager" -eq 0 ] && args+=(--no-window-manager)
-  SUMVERA_ON_XVFB=1 exec xvfb-run --auto-servernum \
-    --server-args="-screen 0 1024x768x24 -dpi 96 -nolisten tcp" "$0" "${args[@]}" "$build_dir"
+  SUMVERA_ON_XVFB=1 exec "$root/scripts/with-xvfb.sh" "$0" "${args[@]}" "$build_dir"
 fi
 
 program=$build_dir/app/sumvera
@@ -184,10 +183,10 @@ echo "Wrote ${output#"$root"/} (${crop%%+*}, window \"$(xdotool getwindowname "$
 
 # Leave as a user would; a box still open (--keep-box) is closed first.
 if [ -n "$box" ] && [ "$keep_box" -eq 1 ]; then
-  xdotool windowfocus --sync "$box" && xdotool key Return
+  xdotool windowfocus --sync "$box" key Return || true
   sleep 0.5
 fi
 if running; then
-  xdotool windowfocus --sync "$window" && xdotool key --clearmodifiers alt+o || true
+  xdotool windowfocus --sync "$window" key --clearmodifiers alt+o || true
   for _ in $(seq 50); do running || break; sleep 0.1; done
 fi

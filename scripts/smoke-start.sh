@@ -4,7 +4,7 @@
 # It proves that a build, or the installed package, starts as a desktop user's would: libraries,
 # the X11 platform plugin and the window's own start-up.
 # Usage: scripts/smoke-start.sh [PROGRAM]     PROGRAM defaults to build/app/sumvera
-# Needs xvfb, xauth, x11-utils and xdotool (scripts/install-deps.sh package installs them).
+# Needs xvfb, x11-utils and xdotool (scripts/install-deps.sh package installs them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/app/sumvera}
@@ -14,10 +14,9 @@ case "$program" in
   *) program=$(command -v "$program" || echo "$program") ;;
 esac
 
-# Run the rest on a display of our own; xvfb-run picks a free one and removes it at the end.
+# Run the rest on a display of our own.
 if [ -z "${SUMVERA_ON_XVFB:-}" ]; then
-  SUMVERA_ON_XVFB=1 exec xvfb-run --auto-servernum \
-    --server-args="-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+  SUMVERA_ON_XVFB=1 exec "$root/scripts/with-xvfb.sh" "$0" "$@"
 fi
 
 fail() { echo "smoke-start: $*" >&2; exit 1; }
