@@ -9,7 +9,11 @@
 SumveraApplication::SumveraApplication(int& argc, char** argv) : QApplication(argc, argv) {
   Q_INIT_RESOURCE(sumvera);
   setApplicationName(QStringLiteral("Sumvera"));
-  setWindowIcon(QIcon(QStringLiteral(":/sumvera/sumvera.svg")));
+  setDesktopFileName(QStringLiteral("sumvera"));
+  // The bitmap serves where Qt has no SVG support installed; the SVG at every other size.
+  QIcon icon(QStringLiteral(":/sumvera/sumvera-32.png"));
+  icon.addFile(QStringLiteral(":/sumvera/sumvera.svg"));
+  setWindowIcon(icon);
 }
 
 bool SumveraApplication::notify(QObject* receiver, QEvent* event) {
