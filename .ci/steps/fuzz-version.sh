@@ -11,7 +11,7 @@ seconds=${SUMVERA_FUZZ_SECONDS:-30}
 # Coverage for the whole core, not only for the fuzz target's own file.
 instrument="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build_dir" -G "Unix Makefiles" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$instrument" \
   -DSUMVERA_BUILD_FUZZ=ON -DSUMVERA_BUILD_TESTS=OFF -DSUMVERA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" --target version_fuzz -j"$(nproc)" -- --no-print-directory
