@@ -318,6 +318,17 @@ TEST(VersionResourceTest, BrokenHeaderFieldsGiveNoVersionBlock) {
         EXPECT_FALSE(ReadVersionBlock(std::span<const unsigned char>(broken)).has_value());
       }
     }
+    // The block must lie in the part of the section that the file holds and memory maps: a
+    // virtual size that ends inside the block cuts it off.
+    const std::size_t rsrc_file = Le32(image, f.rsrc_section + 20);
+    const std::size_t block_end_in_section = f.block + whole->bytes.size() - rsrc_file;
+    for (const std::size_t virtual_size : {block_end_in_section - 1, block_end_in_section}) {
+      Bytes shrunk = image;
+      Put(shrunk, f.rsrc_section + 8, 4, static_cast<std::uint32_t>(virtual_size));
+      EXPECT_EQ(ReadVersionBlock(std::span<const unsigned char>(shrunk)).has_value(),
+                virtual_size == block_end_in_section)
+          << name << ": VirtualSize " << virtual_size;
+    }
     // Two fields only need to be non-zero: the directory's stated size is not needed to walk it,
     // and a directory count beyond the header's own size is bounded by that size.
     for (const std::size_t at : {resource_entry + 4, f.count_field}) {
