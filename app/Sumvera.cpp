@@ -9,6 +9,8 @@
 int main(int argc, char* argv[]) {
   try {
     SumveraApplication application(argc, argv);
+    // Qt has taken its own options out of argv by now; what is left is ours, as bytes.
+    ProgramArguments.assign(argv, argv + argc);
     TForm1 form;
     form.show();
     application.exec();

@@ -9,6 +9,7 @@
 std::string CurrentDigest;
 std::string CurrentDigestPath;
 std::int64_t CurrentFileSize = 0;
+std::vector<std::string> ProgramArguments;
 TForm1* Form1 = nullptr;
 
 namespace {

@@ -29,6 +29,9 @@ extern std::array<char, 16> CaptionSuffix;
 // Fills CaptionSuffix.
 void BuildCaptionSuffix();
 
+// The program's command-line arguments as the system gave them (bytes), program name first.
+extern std::vector<std::string> ProgramArguments;
+
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -86,9 +89,18 @@ class TForm1 : public QWidget {
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildControls();
+  void BringToFront();
+  void ReportLine(const std::string& line);
+  void ReplaceReportLine(const std::string& line);
+
+  // An analysis is running (possibly with handlers nested in its message processing).
+  bool analysing_ = false;
+  // The window was closed during an analysis: the analysis winds down without further questions.
+  bool closing_ = false;
 };
 
 // The single main window, while it exists.
