@@ -114,13 +114,13 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ResourceDirectory(
     const ImageBytes& image, std::uint64_t optional_header, std::uint16_t optional_size) {
   const auto magic = ReadU16(image, optional_header);
   if (!magic || (*magic != kPe32Magic && *magic != kPe32PlusMagic)) return std::nullopt;
-  // NumberOfRvaAndSizes and the data directories sit 16 bytes further in PE32+, whose ImageBase
-  // and stack and heap sizes are 64-bit.
+  // NumberOfRvaAndSizes and the data directories sit 16 bytes further in PE32+: its four stack
+  // and heap sizes are 64-bit (its 64-bit ImageBase takes the place of BaseOfData).
   const std::uint64_t count_field = *magic == kPe32Magic ? 92 : 108;
   const std::uint64_t directory = count_field + 4 + kResourceDirectoryIndex * kDataDirectorySize;
+  if (directory + kDataDirectorySize > optional_size) return std::nullopt;
   const auto count = ReadU32(image, optional_header + count_field);
   if (!count || *count <= kResourceDirectoryIndex) return std::nullopt;
-  if (directory + kDataDirectorySize > optional_size) return std::nullopt;
   const auto rva = ReadU32(image, optional_header + directory);
   const auto size = ReadU32(image, optional_header + directory + 4);
   if (!rva || !size || *rva == 0 || *size == 0) return std::nullopt;
