@@ -5,6 +5,3 @@ void TForm1::FormActivate() {
   if (Tag != 0) return;
   Tag = 1;  // TODO(analysis): command-line file
 }
-std::string TForm1::GetOSDescription() {
-  return "Unknown OS";
-}  // TODO(system description)

@@ -1,29 +1,59 @@
 #include "components/FileVerInfo.h"
 
+#include "components/LocalText.h"
+#include "platform/Process.h"
+
+namespace {
+
+// `value` as 4 upper-case hex digits with leading zeros: 0x409 gives "0409".
+std::string Hex4(std::uint16_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text(4, '0');
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[text.size() - 1 - i] = kDigits[(value >> (4 * i)) & 0xF];
+  return text;
+}
+
+}  // namespace
+
 TFileVerInfo::TFileVerInfo(QObject* owner) : QObject(owner) {}
 TFileVerInfo::~TFileVerInfo() = default;
 
 void TFileVerInfo::SetFileName(const std::string& Value) {
   FFileName = Value;
-  FVersionData.reset();
-  FHasVersionInfo = false;
+  // Replaces (and so releases) the previous file's copy, also when nothing could be read.
   FVersionData = platform::ReadVersionBlock(FFileName);
   FHasVersionInfo = FVersionData.has_value();
 }
 
 std::string TFileVerInfo::GetTranslation() const {
-  return {};
+  if (!FVersionData) return {};
+  // The list is read anew for every lookup. Its first entry decides, whatever the user's
+  // language: a later entry is never preferred.
+  const auto translations = platform::QueryVersionTranslations(*FVersionData);
+  if (translations.empty()) return {};
+  return Hex4(translations.front().language) + Hex4(translations.front().code_page);
 }
-std::string TFileVerInfo::QueryValue(const std::string& /*path*/) const {
-  return {};
+
+std::string TFileVerInfo::QueryValue(const std::string& path) const {
+  if (!FVersionData) return {};
+  const auto text = platform::QueryVersionText(*FVersionData, ToDisplay(path).toStdU16String());
+  if (!text) return {};
+  return FromDisplay(QString::fromStdU16String(*text));
 }
+
 std::string TFileVerInfo::GetVersionValue(const std::string& Key) const {
   return QueryValue("\\StringFileInfo\\" + GetTranslation() + "\\" + Key);
 }
+
 std::string TFileVerInfo::GetFileVersion() const {
   return GetVersionValue("FileVersion");
 }
+
 std::string TFileVerInfo::GetProductVersion() const {
   return GetVersionValue("ProductVersion");
 }
-void TFileVerInfo::Loaded() {}
+
+void TFileVerInfo::Loaded() {
+  if (FFileName.empty()) SetFileName(platform::ExecutablePath().value_or(std::string()));
+}

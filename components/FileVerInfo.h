@@ -15,7 +15,8 @@ class TFileVerInfo : public QObject {
   explicit TFileVerInfo(QObject* owner = nullptr);
   ~TFileVerInfo() override;
 
-  // The file whose version resource is held. Assigning reads the resource anew, always.
+  // The file whose version resource is held. Assigning reads the resource anew, always, also for
+  // the name already held; the previous file's data never survives an assignment.
   const std::string& FileName() const { return FFileName; }
   void SetFileName(const std::string& Value);
 
@@ -24,9 +25,11 @@ class TFileVerInfo : public QObject {
 
   // First entry of the translation list as 8 upper-case hex digits ("041104B0"), or empty.
   std::string GetTranslation() const;
-  // Text at a path inside the resource ("\StringFileInfo\041104B0\FileVersion"), or empty.
+  // Text at a path inside the resource ("\StringFileInfo\041104B0\FileVersion"), in the
+  // locale's encoding, or empty. The path is in the locale's encoding too.
   std::string QueryValue(const std::string& path) const;
-  // Text of a key in the string table named by the first translation, or empty.
+  // Text of a key in the string table named by the first translation, or empty. There is no
+  // fallback to another table: a key that this table lacks has no value.
   std::string GetVersionValue(const std::string& Key) const;
   std::string GetFileVersion() const;
   std::string GetProductVersion() const;

@@ -1,0 +1,36 @@
+// Arbitrary bytes as a Windows image, and as a version block of its own: reading and querying
+// must never crash, hang or read outside the input.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/VersionResource.h"
+
+namespace {
+
+// The queries the program makes, and a few more shapes of path.
+void Query(const platform::VersionBlock& block) {
+  for (const auto& translation : platform::QueryVersionTranslations(block)) {
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    std::u16string table = u"\\StringFileInfo\\";
+    for (const std::uint16_t part : {translation.language, translation.code_page})
+      for (int shift = 12; shift >= 0; shift -= 4) table.push_back(kDigits[(part >> shift) & 0xF]);
+    (void)platform::QueryVersionText(block, table + u"\\FileVersion");
+    (void)platform::QueryVersionText(block, table + u"\\ProductVersion");
+  }
+  (void)platform::QueryVersionText(block, u"\\StringFileInfo\\\\FileVersion");
+  (void)platform::QueryVersionValue(block, u"\\");
+  (void)platform::QueryVersionValue(block, u"StringFileInfo\\\\\\");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const unsigned char> input(data, size);
+  if (const auto block = platform::ReadVersionBlock(input)) Query(*block);
+  // The input as a block too, so the block walker is explored without a valid image around it.
+  Query(platform::VersionBlock{{input.begin(), input.end()}});
+  return 0;
+}

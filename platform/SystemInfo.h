@@ -1,0 +1,47 @@
+#pragma once
+// What the running system says about itself, as records; analysis/OsDescription puts them into
+// words.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace platform {
+
+// The fields of the Windows version record (GetVersionEx, OSVERSIONINFO) that name the system.
+struct WindowsVersionRecord {
+  std::uint32_t major_version = 0;
+  std::uint32_t minor_version = 0;
+  std::uint32_t platform_id = 0;  // 2: the NT family, 1: the Windows 95 family
+  std::string service_text;       // such as "Service Pack 2"; may be empty
+};
+
+// What a POSIX system tells: its distribution's name (os-release PRETTY_NAME) and uname.
+struct PosixSystemRecord {
+  std::optional<std::string> pretty_name;
+  struct Kernel {
+    std::string sysname;  // "Linux"
+    std::string release;  // "6.1.0-18-amd64"
+  };
+  std::optional<Kernel> kernel;  // nullopt when uname fails
+};
+
+// The running system's record: its Windows version record on Windows, its POSIX record
+// elsewhere; monostate when the system would not tell.
+using SystemRecord = std::variant<std::monostate, WindowsVersionRecord, PosixSystemRecord>;
+SystemRecord QuerySystemRecord();
+
+// The value of `key` in the text of an os-release file: the last assignment of the key, with
+// its quotes and backslash escapes taken off as os-release(5) describes (shell style). nullopt
+// when the key is not assigned or its value is malformed (a quote left open).
+std::optional<std::string> OsReleaseValue(std::string_view text, std::string_view key);
+
+// PRETTY_NAME from the texts of the os-release files in the order they are looked for (a file
+// that does not exist as nullopt): the first existing file alone counts, as os-release(5) asks.
+// nullopt when that file names no system, or when no file exists.
+std::optional<std::string> PrettyName(std::span<const std::optional<std::string>> os_release_texts);
+
+}  // namespace platform

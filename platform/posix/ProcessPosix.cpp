@@ -1,0 +1,22 @@
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/Process.h"
+
+namespace platform {
+
+std::optional<std::string> ExecutablePath() {
+  // readlink does not say whether it had to cut the name: a buffer that it fills completely may
+  // have been too small, so read again into a larger one.
+  for (std::size_t size = 256; size <= 1024 * 1024; size *= 4) {
+    std::vector<char> buffer(size);
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < buffer.size())
+      return std::string(buffer.data(), static_cast<std::size_t>(length));
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform
