@@ -58,8 +58,9 @@ struct FirstLine {
   bool cut = false;  // the line goes on beyond `text`
 };
 
-// Reads the first line from `file`'s current position, reading no further than the line needs
-// and at most `limit` + 1 bytes of it. None on a read error.
+// Reads the first line from `file`'s current position, in chunks, stopping at the chunk that
+// holds the line's end and taking at most `limit` + 1 bytes from the stream. None on a read
+// error.
 std::optional<FirstLine> ReadFirstLine(std::FILE* file, std::size_t limit = kFirstLineLimit);
 
 // The same for the file at `path`. None when it is no regular file or cannot be opened or read.
