@@ -184,8 +184,9 @@ TEST(FileHashTest, OnlyRegularFilesAreRead) {
 }
 
 TEST(FileHashTest, AFileThatChangesWhileItIsReadIsHashedAsReadToItsNewEnd) {
-  // The change happens at the first step, after 512 KiB; the reader must not hold more than that
-  // in its buffers for the result to show the change, and it must end where the file now ends.
+  // The change happens at the first step, after 512 KiB. The new contents begin with the old
+  // bytes, so whatever the reader holds in its buffers stays right; it must read on to where the
+  // file now ends, not to where it ended when the hashing began.
   const std::string original = Pattern(8 * kStepBytes);
   struct Case {
     const char* name;
