@@ -30,7 +30,9 @@ void WipeBytes(void* data, std::size_t size) {
 
 // Stops the compiler from re-associating a chain of additions across this point: the value
 // must exist in a register as computed so far. Used to keep the message word and round
-// constant added into `a` before the round function arrives (see the step functions).
+// constant added into `a` before the round function arrives (see the step functions). Without
+// it Clang merges the adds into the chain after the round function, and the engine measured
+// 20-35% slower in bench/md5.cpp; GCC loses a little too.
 inline void Settle(std::uint32_t& value) {
 #if defined(__GNUC__) || defined(__clang__)
   __asm__("" : "+r"(value));

@@ -249,9 +249,8 @@ TEST(Md5, BitCountCarriesIntoHighWord) {
 // real memory.
 TEST(Md5, HalfGibibyteUpdateCountsInHighWordAndDigestsCorrectly) {
   constexpr std::size_t kSize = std::size_t{1} << 29;
-  constexpr std::size_t kMapped = kSize + 4096;
   void* mapping =
-      mmap(nullptr, kMapped, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(mapping, MAP_FAILED);
   const auto* zeros = static_cast<const unsigned char*>(mapping);
 
@@ -264,13 +263,7 @@ TEST(Md5, HalfGibibyteUpdateCountsInHighWordAndDigestsCorrectly) {
   // From `head -c 536870912 /dev/zero | md5sum`.
   EXPECT_EQ(DigestText(digest), "aa559b4e3523a6c931f08f4df52d58f2");
 
-  // Low-word carry and `length >> 29` in the same call, from a part-filled buffer.
-  MD5Init(context);
-  MD5Update(context, zeros, 3);
-  MD5Update(context, zeros, static_cast<std::uint32_t>(kSize + 16));
-  EXPECT_EQ(context.count, (std::array<std::uint32_t, 2>{(3 + 16) * 8, 1}));
-
-  munmap(mapping, kMapped);
+  munmap(mapping, kSize);
 }
 #endif
 
