@@ -24,5 +24,6 @@ void ModalBoxAnswerer::Poll() {
   const auto buttons = box->buttons();
   if (buttons.size() == 1) record.button_text = buttons.front()->text();
   boxes_.push_back(record);
+  if (observer_) observer_(*box);
   box->done(0);
 }

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 struct RecordedBox {
@@ -25,9 +26,13 @@ class ModalBoxAnswerer : public QObject {
 
   const std::vector<RecordedBox>& boxes() const { return boxes_; }
   void clear() { boxes_.clear(); }
+  // Called with each box after it is recorded and before it is answered, while the code that
+  // opened it waits: the place to look at the window behind the box.
+  void SetObserver(std::function<void(QMessageBox&)> observer) { observer_ = std::move(observer); }
 
  private:
   void Poll();
   QTimer timer_;
   std::vector<RecordedBox> boxes_;
+  std::function<void(QMessageBox&)> observer_;
 };

@@ -1,0 +1,162 @@
+#include "analysis/ChecksumFile.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "analysis/HexDigit.h"
+#include "analysis/PathParts.h"
+#include "platform/FileSystem.h"
+#include "platform/ReplaceFile.h"
+
+namespace analysis {
+namespace {
+
+constexpr std::size_t kDigestLength = 32;
+
+// One form of companion name: the path with or without its last extension, then a suffix.
+struct CompanionForm {
+  bool full_name;
+  std::string_view suffix;
+};
+
+constexpr CompanionForm kCompanionForms[] = {
+    {true, ".md5"},     {true, ".md5sum"},     {false, ".md5"},     {false, ".md5sum"},
+    {true, ".md5.txt"}, {true, ".md5sum.txt"}, {false, ".md5.txt"}, {false, ".md5sum.txt"},
+};
+
+std::string CompanionName(const PathParts& parts, const CompanionForm& form) {
+  std::string name = parts.drive + parts.directory + parts.base_name;
+  if (form.full_name) name += parts.extension;
+  name += form.suffix;
+  return name;
+}
+
+std::size_t LeadingRunLength(std::string_view line) {
+  const auto end = std::find_if_not(line.begin(), line.end(), IsHexDigit);
+  return static_cast<std::size_t>(end - line.begin());
+}
+
+// Where the run of digits that ends `line` begins. The line is walked character by character
+// from its start: only so can the second byte of a double-byte character, which may well be an
+// ASCII letter, be told from a digit. A lead byte without a byte after it ends no run either.
+std::size_t TrailingRunStart(std::string_view line, const platform::LeadByteSet& lead_bytes) {
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    if (lead_bytes.Contains(line[i])) {
+      i = std::min(i + 2, line.size());
+      run_start = i;
+    } else if (IsHexDigit(line[i])) {
+      ++i;
+    } else {
+      ++i;
+      run_start = i;
+    }
+  }
+  return run_start;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+std::vector<std::string> CompanionChecksumNames(std::string_view path, platform::PathSyntax syntax,
+                                                const platform::LeadByteSet& lead_bytes) {
+  const PathParts parts = SplitPath(path, syntax, lead_bytes);
+  std::vector<std::string> names;
+  for (const CompanionForm& form : kCompanionForms) names.push_back(CompanionName(parts, form));
+  return names;
+}
+
+std::string FindCompanionChecksum(const std::string& path, platform::PathSyntax syntax,
+                                  const platform::LeadByteSet& lead_bytes,
+                                  const ExistenceTest& exists) {
+  const PathParts parts = SplitPath(path, syntax, lead_bytes);
+  for (const CompanionForm& form : kCompanionForms) {
+    std::string name = CompanionName(parts, form);
+    if (exists(name)) return name;
+  }
+  return {};
+}
+
+std::string FindCompanionChecksum(const std::string& path) {
+  return FindCompanionChecksum(path, platform::NativePathSyntax(), platform::SystemLeadBytes(),
+                               platform::FileExists);
+}
+
+std::string ExtractDigest(std::string_view line, const platform::LeadByteSet& lead_bytes) {
+  if (line.size() < kDigestLength) return {};
+  if (LeadingRunLength(line) == kDigestLength) return std::string(line.substr(0, kDigestLength));
+  const std::size_t trailing_start = TrailingRunStart(line, lead_bytes);
+  if (line.size() - trailing_start == kDigestLength)
+    return std::string(line.substr(trailing_start));
+  return {};
+}
+
+std::optional<FirstLine> ReadFirstLine(std::FILE* file, std::size_t limit) {
+  static constexpr std::string_view kLineEnds("\r\n\0", 3);
+  FirstLine line;
+  std::array<char, 4096> chunk;
+  for (;;) {
+    // One byte beyond the limit tells a line of exactly `limit` bytes from a longer one.
+    const std::size_t wanted = std::min(chunk.size(), limit + 1 - line.text.size());
+    const std::size_t got = std::fread(chunk.data(), 1, wanted, file);
+    const std::string_view piece(chunk.data(), got);
+    const std::size_t line_end = piece.find_first_of(kLineEnds);
+    line.text.append(piece.substr(0, line_end));
+    if (line.text.size() > limit) {
+      line.text.resize(limit);
+      line.cut = true;
+      return line;
+    }
+    if (line_end != std::string_view::npos) return line;
+    if (got < wanted) {
+      if (std::ferror(file)) return std::nullopt;
+      return line;  // the file ends within the line
+    }
+  }
+}
+
+std::optional<FirstLine> ReadFirstLine(const std::string& path) {
+  // A FIFO would block the window and a folder has no lines.
+  if (!platform::FileExists(path)) return std::nullopt;
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::nullopt;
+  return ReadFirstLine(file.get());
+}
+
+std::string ExpectedDigest(const FirstLine& line, const platform::LeadByteSet& lead_bytes) {
+  if (!line.cut) return ExtractDigest(line.text, lead_bytes);
+  // The leading run is known when it ends inside the head; the end of the line is not.
+  const std::size_t leading = LeadingRunLength(line.text);
+  if (leading == kDigestLength && leading < line.text.size())
+    return line.text.substr(0, kDigestLength);
+  return {};
+}
+
+std::string ChecksumFileName(const std::string& hashed_path) {
+  // The path's four parts joined give the path itself: this is its full name plus ".md5".
+  return hashed_path + ".md5";
+}
+
+std::string ChecksumFileLine(std::string_view digest, std::string_view hashed_path,
+                             platform::PathSyntax syntax, const platform::LeadByteSet& lead_bytes) {
+  std::string line(digest);
+  line += ' ';
+  line += FileNamePart(hashed_path, syntax, lead_bytes);
+  line += "\r\n";
+  return line;
+}
+
+std::optional<std::string> SaveChecksumFile(std::string_view digest,
+                                            const std::string& hashed_path) {
+  const std::string line = ChecksumFileLine(digest, hashed_path, platform::NativePathSyntax(),
+                                            platform::SystemLeadBytes());
+  const std::error_code error = platform::ReplaceFileContents(ChecksumFileName(hashed_path), line);
+  if (error) return error.message();
+  return std::nullopt;
+}
+
+}  // namespace analysis

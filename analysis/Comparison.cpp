@@ -1,0 +1,45 @@
+#include "analysis/Comparison.h"
+
+#include <algorithm>
+
+#include "analysis/HexDigit.h"
+
+namespace analysis {
+namespace {
+
+char LowerAscii(char byte) {
+  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+}  // namespace
+
+ComparisonOutcome CompareDigests(std::string_view expected, std::string_view computed) {
+  const bool equal = std::equal(expected.begin(), expected.end(), computed.begin(), computed.end(),
+                                [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+  return equal ? ComparisonOutcome::kEqual : ComparisonOutcome::kDifferent;
+}
+
+std::string_view ResultLine(ComparisonOutcome outcome) {
+  return outcome == ComparisonOutcome::kEqual ? "・比較結果：ハッシュ値が一致しました！"
+                                              : "・比較結果：ハッシュ値が一致しません！";
+}
+
+std::string_view ResultBoxText(ComparisonOutcome outcome) {
+  return outcome == ComparisonOutcome::kEqual ? "ハッシュ値（MD5）が一致しました。"
+                                              : "ハッシュ値（MD5）が一致しません。";
+}
+
+bool IsResultLine(std::string_view line) {
+  return line.find(kResultMarker) != std::string_view::npos;
+}
+
+bool ReplacesLastLine(bool end_of_analysis, std::string_view last_line) {
+  return !end_of_analysis && IsResultLine(last_line);
+}
+
+bool CompareButtonEnabled(std::string_view current_digest, std::string_view expected) {
+  return !current_digest.empty() && expected.size() == 32 &&
+         std::all_of(expected.begin(), expected.end(), IsHexDigit);
+}
+
+}  // namespace analysis

@@ -1,0 +1,142 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "platform/PathSyntax.h"
+#include "platform/ReplaceFile.h"
+
+namespace platform {
+namespace {
+
+std::error_code SystemError(int code) {
+  return {code, std::generic_category()};
+}
+
+// An open descriptor, closed when it goes out of scope unless closed on purpose before.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  // Closes now, reporting what close() says: on some file systems a write error shows only here.
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+// The temporary file: removed when it goes out of scope unless it has taken the target's name.
+class TemporaryName {
+ public:
+  TemporaryName() = default;
+  ~TemporaryName() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TemporaryName(const TemporaryName&) = delete;
+  TemporaryName& operator=(const TemporaryName&) = delete;
+
+  void Set(std::string path) { path_ = std::move(path); }
+  const std::string& path() const { return path_; }
+  void Release() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+// The folder part of `path`, its last separator included; empty for a bare name (the current
+// folder).
+std::string FolderOf(const std::string& path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (NativePathSyntax().IsSeparator(path[i - 1])) return path.substr(0, i);
+  }
+  return {};
+}
+
+// Checks an existing entry at `path` before anything is written. Sets `mode` to the permission
+// bits that the new file is to keep; `exists` tells whether there was a file.
+std::error_code CheckExistingTarget(const std::string& path, bool& exists, mode_t& mode) {
+  struct stat status {};
+  exists = false;
+  if (::stat(path.c_str(), &status) != 0) {
+    return errno == ENOENT ? std::error_code{} : SystemError(errno);
+  }
+  if (S_ISDIR(status.st_mode)) return SystemError(EISDIR);
+  if (!S_ISREG(status.st_mode)) return SystemError(EEXIST);
+  // A file without any write permission is read-only for everybody, the superuser included, even
+  // though the system itself would let the superuser write it.
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return SystemError(EACCES);
+  if (::access(path.c_str(), W_OK) != 0) return SystemError(errno);
+  exists = true;
+  mode = status.st_mode & 07777;
+  return {};
+}
+
+// Creates a new, empty file with a name no other file has, in `folder`.
+int CreateTemporaryFile(const std::string& folder, TemporaryName& name) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::minstd_rand random(seed());
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    std::string candidate = folder + ".sumvera-";
+    for (int i = 0; i < 8; ++i) candidate.push_back(kLetters[pick(random)]);
+    candidate += ".tmp";
+    // 0666 less the umask, as for any file the user creates.
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      name.Set(std::move(candidate));
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+std::error_code WriteAll(int fd, std::string_view contents) {
+  while (!contents.empty()) {
+    const ssize_t written = ::write(fd, contents.data(), contents.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return SystemError(errno);
+    }
+    contents.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::error_code ReplaceFileContents(const std::string& path, std::string_view contents) {
+  if (path.empty()) return SystemError(ENOENT);
+  bool exists = false;
+  mode_t mode = 0;
+  if (const std::error_code refused = CheckExistingTarget(path, exists, mode)) return refused;
+
+  TemporaryName temporary;
+  Descriptor file(CreateTemporaryFile(FolderOf(path), temporary));
+  if (file.get() < 0) return SystemError(errno);
+  // A replaced checksum file keeps its permissions.
+  if (exists && ::fchmod(file.get(), mode) != 0) return SystemError(errno);
+  if (const std::error_code failed = WriteAll(file.get(), contents)) return failed;
+  // On the disk before it takes the name, so that a crash leaves the old file or the new one.
+  if (::fsync(file.get()) != 0) return SystemError(errno);
+  if (file.Close() != 0) return SystemError(errno);
+  if (::rename(temporary.path().c_str(), path.c_str()) != 0) return SystemError(errno);
+  temporary.Release();
+  return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,195 @@
+// HashFileWithProgress on the real window: the digest and the program-wide values, the progress
+// bar at each step, the window's events handled there, and Cancel.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "app/Unit1.h"
+#include "digest/Md5.h"
+
+namespace {
+
+constexpr std::size_t kStepBytes = 128 * 4096;
+
+std::string Pattern(std::size_t size) {
+  std::string data(size, '\0');
+  std::uint32_t x = 7;
+  for (char& byte : data) {
+    x = x * 1103515245u + 12345u;
+    byte = static_cast<char>(x >> 23);
+  }
+  return data;
+}
+
+std::string DigestOf(std::string_view data) {
+  MD5_CTX context;
+  MD5Init(context);
+  MD5Update(context, reinterpret_cast<const unsigned char*>(data.data()),
+            static_cast<std::uint32_t>(data.size()));
+  Md5Digest digest;
+  MD5Final(digest, context);
+  return DigestText(digest);
+}
+
+std::size_t OpenDescriptorCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+// Records the progress bar's position each time the window's pending events are handled.
+class EventProbe {
+ public:
+  explicit EventProbe(const QProgressBar& bar) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, &timer_,
+                     [this, &bar] { positions_.push_back(bar.value()); });
+    timer_.start();
+  }
+  const std::vector<int>& positions() const { return positions_; }
+
+ private:
+  QTimer timer_;
+  std::vector<int> positions_;
+};
+
+class HashingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CurrentDigest.clear();
+    CurrentDigestPath.clear();
+    CurrentFileSize = 0;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  }
+
+  // What the analysis does before it calls: the size, the bar at 0, Cancel enabled.
+  std::string PrepareFile(const std::string& name, const std::string& data) {
+    const std::string path = dir.Write(name, data);
+    CurrentFileSize = static_cast<std::int64_t>(data.size());
+    form.ProgressBar1.setValue(0);
+    form.Button5.setEnabled(true);
+    return path;
+  }
+
+  TempDir dir;
+  TForm1 form;
+};
+
+TEST_F(HashingTest, DigestBecomesTheCurrentDigestOfThePathAsPassed) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{3}, 3 * kStepBytes + 17}) {
+    SCOPED_TRACE(size);
+    const std::string data = Pattern(size);
+    // The path is kept exactly as passed, even when it could be written shorter.
+    const std::string path = PrepareFile("file.bin", data).insert(dir.path().string().size(), "/.");
+    std::string digest_text = "left over";
+    ASSERT_TRUE(form.HashFileWithProgress(path, digest_text));
+    EXPECT_EQ(digest_text, DigestOf(data));
+    EXPECT_EQ(CurrentDigest, digest_text);
+    EXPECT_EQ(CurrentDigestPath, path);
+    EXPECT_TRUE(form.Button5.isEnabled()) << "the operation never changes Cancel";
+
+    std::string again;
+    ASSERT_TRUE(form.HashFileWithProgress(path, again));
+    EXPECT_EQ(again, digest_text);
+  }
+  std::string empty_digest;
+  ASSERT_TRUE(form.HashFileWithProgress(PrepareFile("empty", ""), empty_digest));
+  EXPECT_EQ(empty_digest, "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST_F(HashingTest, FileThatCannotBeOpenedEmptiesTheDigestAndKeepsItsPath) {
+  std::filesystem::create_directory(dir.File("folder"));
+  for (const std::string& path : {dir.File("missing"), dir.File("folder")}) {
+    SCOPED_TRACE(path);
+    CurrentDigest = "0123456789abcdef0123456789abcdef";
+    CurrentDigestPath = "/earlier/file";
+    std::string digest_text = "left over";
+    EXPECT_FALSE(form.HashFileWithProgress(path, digest_text));
+    EXPECT_EQ(digest_text, "");
+    EXPECT_EQ(CurrentDigest, "");
+    EXPECT_EQ(CurrentDigestPath, "/earlier/file");
+  }
+}
+
+TEST_F(HashingTest, BarShowsThePercentageReadAtEachStepWhileEventsAreHandled) {
+  const std::size_t size = 10 * kStepBytes + 1000;
+  const std::string path = PrepareFile("file.bin", Pattern(size));
+  EventProbe probe(form.ProgressBar1);
+  std::string digest_text;
+  ASSERT_TRUE(form.HashFileWithProgress(path, digest_text));
+  // One round of event handling per step, the bar already at that step's position.
+  std::vector<int> expected;
+  for (std::size_t step = 1; step <= 10; ++step)
+    expected.push_back(static_cast<int>(step * kStepBytes / (size / 100)));
+  EXPECT_EQ(probe.positions(), expected);
+  EXPECT_EQ(form.ProgressBar1.value(), 99) << "the operation does not fill the bar at the end";
+}
+
+TEST_F(HashingTest, SmallFileGetsNoStepAndNoEventHandling) {
+  const std::string path = PrepareFile("file.bin", Pattern(127 * 4096));
+  EventProbe probe(form.ProgressBar1);
+  std::string digest_text;
+  ASSERT_TRUE(form.HashFileWithProgress(path, digest_text));
+  EXPECT_TRUE(probe.positions().empty());
+  EXPECT_EQ(form.ProgressBar1.value(), 0);
+}
+
+TEST_F(HashingTest, CancelStopsTheHashingAtTheNextStep) {
+  const std::string path = PrepareFile("big.bin", Pattern(8 * kStepBytes));
+  CurrentDigest = "0123456789abcdef0123456789abcdef";
+  CurrentDigestPath = "/earlier/file";
+  const std::size_t open_before = OpenDescriptorCount();
+  // A click on Cancel waiting in the queue is handled at the first step.
+  QTimer::singleShot(0, &form.Button5, [this] { form.Button5.click(); });
+  std::string digest_text = "left over";
+  EXPECT_FALSE(form.HashFileWithProgress(path, digest_text));
+  EXPECT_FALSE(form.Button5.isEnabled());
+  EXPECT_EQ(digest_text, "");
+  EXPECT_EQ(CurrentDigest, "");
+  EXPECT_EQ(CurrentDigestPath, "/earlier/file");
+  EXPECT_EQ(form.ProgressBar1.value(), 12) << "the bar keeps the first step's position";
+  EXPECT_EQ(OpenDescriptorCount(), open_before) << "the file is closed";
+}
+
+TEST_F(HashingTest, CancelIsSeenOnlyAtAStep) {
+  struct Case {
+    std::size_t size;
+    bool completes;
+  };
+  // 127 reads: no step, so a disabled Cancel goes unnoticed. 128 reads: a step after the last
+  // byte, and the disabled Cancel counts.
+  for (const Case& c : {Case{520192, true}, Case{520193, false}}) {
+    SCOPED_TRACE(c.size);
+    const std::string path = PrepareFile("file.bin", Pattern(c.size));
+    form.Button5.setEnabled(false);
+    std::string digest_text;
+    EXPECT_EQ(form.HashFileWithProgress(path, digest_text), c.completes);
+    EXPECT_EQ(CurrentDigest.empty(), !c.completes);
+  }
+}
+
+TEST_F(HashingTest, SizeBelowAHundredBytesLeavesTheBarButStillHandlesEventsAndCancel) {
+  // The file grew after its size was taken: no position, but events and Cancel still work.
+  const std::string path = PrepareFile("grown.bin", Pattern(3 * kStepBytes));
+  CurrentFileSize = 99;
+  form.ProgressBar1.setValue(7);
+  {
+    EventProbe probe(form.ProgressBar1);
+    std::string digest_text;
+    EXPECT_TRUE(form.HashFileWithProgress(path, digest_text));
+    EXPECT_EQ(probe.positions(), (std::vector<int>{7, 7, 7}));
+  }
+  form.Button5.setEnabled(false);
+  std::string digest_text;
+  EXPECT_FALSE(form.HashFileWithProgress(path, digest_text));
+}
+
+}  // namespace
