@@ -1,6 +1,7 @@
 // Sumvera: computes the MD5 digest of one file and checks it against an expected digest.
 
 #include <QMessageBox>
+#include <QTimer>
 #include <exception>
 
 #include "app/SumveraApplication.h"
@@ -13,6 +14,9 @@ int main(int argc, char* argv[]) {
     ProgramArguments.assign(argv, argv + argc);
     TForm1 form;
     form.show();
+    // Ask for the focus once the loop runs: the first activation starts the analysis of the file
+    // named on the command line, and without a window manager nothing else would activate us.
+    QTimer::singleShot(0, &form, [&form] { form.activateWindow(); });
     application.exec();
   } catch (const std::exception& error) {
     ShowException(error.what());

@@ -165,3 +165,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+void TForm1::SetReportCursorBusy(bool busy) {
+  Memo1.viewport()->setCursor(busy ? Qt::WaitCursor : Qt::IBeamCursor);
+}

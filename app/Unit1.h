@@ -26,6 +26,9 @@ extern std::int64_t CurrentFileSize;
 // Text appended to the window caption, assembled at start from one-character pieces.
 extern std::array<char, 16> CaptionSuffix;
 
+// Files of this size and more are hashed under the busy cursor over the report.
+inline constexpr std::int64_t kBusyCursorSize = 0x100000;
+
 // Fills CaptionSuffix.
 void BuildCaptionSuffix();
 
@@ -95,6 +98,8 @@ class TForm1 : public QWidget {
   void BuildControls();
   void BringToFront();
   void ReportLine(const std::string& line);
+  // The busy cursor over the report, or the report's own text cursor.
+  void SetReportCursorBusy(bool busy);
   void ReplaceReportLine(const std::string& line);
 
   // An analysis is running (possibly with handlers nested in its message processing).

@@ -1,7 +1,158 @@
-#include "app/Unit1.h"
+// The analysis of one file: the report, the companion checksum file, the hashing and the
+// comparison, in this order; and the analysis of the file named on the command line.
 
-void TForm1::AnalyzeFile(const std::string& /*path*/) {}  // TODO(analysis)
+#include <QApplication>
+#include <QCursor>
+
+#include "analysis/ChecksumFile.h"
+#include "analysis/LongPath.h"
+#include "analysis/PathParts.h"
+#include "analysis/ReportFormat.h"
+#include "app/ReportView.h"
+#include "app/Unit1.h"
+#include "components/LocalText.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+// The developers' marker: when the program runs in its own source folder, every report begins
+// with a checksum of the analysed file's first 512 bytes.
+constexpr const char* kDeveloperMarker = "Sumvera.cpp";
+
+const std::string kHashLine = "・ハッシュ値(MD5)：";
+
+std::string ChecksumLine(const std::string& path) {
+  const auto value = analysis::HeaderChecksum(path);
+  if (!value) return "・チェックサム：不明";
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(*value));
+  return std::string("・チェックサム：0x") + hex;
+}
+
+std::string SizeLine(const std::optional<platform::FileStatus>& status) {
+  if (!status || status->size < 0) return "・サイズ：不明";
+  if (status->size == 0) return "・サイズ：0 byte";
+  return "・サイズ：" + analysis::GroupDigits(status->size, analysis::LocaleThousandsSeparator()) +
+         " byte";
+}
+
+std::string LastWriteLine(const std::optional<platform::FileStatus>& status) {
+  const auto local = status ? platform::LocalTime(status->last_write) : std::nullopt;
+  if (!local) return "・更新日付：不明";
+  return "・更新日付：" + analysis::FormatReportTime(*local);
+}
+
+// The path to analyse: its long form when that can be built and names an existing file.
+std::string ResolvePath(const std::string& path) {
+  std::string long_form;
+  if (analysis::ExpandLongPathName(path, long_form, platform::MaxPathLength() + 1) &&
+      platform::FileExists(long_form))
+    return long_form;
+  return path;
+}
+
+// Marks the form busy with an analysis for as long as it lives.
+class AnalysisScope {
+ public:
+  explicit AnalysisScope(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
+  ~AnalysisScope() { flag_ = previous_; }
+  AnalysisScope(const AnalysisScope&) = delete;
+  AnalysisScope& operator=(const AnalysisScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool previous_;
+};
+
+}  // namespace
+
+void TForm1::ReportLine(const std::string& line) {
+  report::Append(Memo1, ToDisplay(line));
+}
+
+void TForm1::ReplaceReportLine(const std::string& line) {
+  report::ReplaceLast(Memo1, ToDisplay(line));
+}
+
+void TForm1::AnalyzeFile(const std::string& path) {
+  if (path.empty() || !platform::FileExists(path)) return;
+  AnalysisScope busy(analysing_);
+  const std::string resolved = ResolvePath(path);
+
+  if (Edit1.text().isEmpty()) {
+    const std::string companion = analysis::FindCompanionChecksum(resolved);
+    if (!companion.empty()) LoadExpectedDigest(companion);
+  }
+
+  report::Clear(Memo1);
+  for (QPushButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
+    button->setEnabled(false);
+
+  if (platform::FileExists(kDeveloperMarker)) ReportLine(ChecksumLine(resolved));
+  ReportLine("・使用OS：" + GetOSDescription());
+  ReportLine("・ファイル名：" + analysis::FileNamePart(resolved, platform::NativePathSyntax(),
+                                                       platform::SystemLeadBytes()));
+
+  FileVerInfo1.SetFileName(resolved);
+  if (FileVerInfo1.HasVersionInfo()) {
+    ReportLine("・製品バージョン：" + FileVerInfo1.GetProductVersion());
+    ReportLine("・ファイルバージョン：" + FileVerInfo1.GetFileVersion());
+  } else {
+    ReportLine("・バージョン情報無し");
+  }
+
+  // Size and time come from one look at the directory entry.
+  const std::optional<platform::FileStatus> status = platform::StatFile(resolved);
+  CurrentFileSize = status && status->size >= 0 ? status->size : -1;
+  ReportLine(SizeLine(status));
+  ReportLine(LastWriteLine(status));
+
+  ProgressBar1.setValue(0);
+  ReportLine(kHashLine + "計算中...");
+  repaint();
+  QCoreApplication::processEvents();
+
+  if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(true);
+
+  if (CurrentFileSize < 0 || closing_) {
+    ReplaceReportLine(kHashLine);
+  } else {
+    Button5.setEnabled(true);
+    Button5.setFocus();
+    std::string digest;
+    if (HashFileWithProgress(resolved, digest)) {
+      Button5.setEnabled(false);
+      ReplaceReportLine(kHashLine + digest);
+      if (!Edit1.text().isEmpty() && !closing_) CompareAndReport(true);
+    } else {
+      ReplaceReportLine(kHashLine);
+    }
+    Button5.setEnabled(false);
+  }
+
+  if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);
+  ProgressBar1.setValue(0);
+  if (!CurrentDigest.empty()) {
+    Button4.setEnabled(true);
+    Button6.setEnabled(true);
+  }
+  for (QPushButton* button : {&Button1, &Button2, &Button3}) button->setEnabled(true);
+  Button2.setFocus();
+}
+
 void TForm1::FormActivate() {
   if (Tag != 0) return;
-  Tag = 1;  // TODO(analysis): command-line file
+  // Set first: the analysis below processes window events, and a later activation among them
+  // must not start the command-line analysis a second time.
+  Tag = 1;
+  const std::string argument = ProgramArguments.size() > 1 ? ProgramArguments[1] : std::string();
+  if (!platform::FileExists(argument)) return;
+  repaint();
+  QCoreApplication::processEvents();
+  // Drops onto the report wait until the command-line file has been analysed, as they do during
+  // the analysis of a dropped file.
+  const bool accepted = FileDrop1.Active();
+  FileDrop1.SetActive(false);
+  AnalyzeFile(argument);
+  FileDrop1.SetActive(accepted);
 }

@@ -10,9 +10,6 @@
 
 namespace {
 
-// From this size on the analysis shows the busy cursor over the report.
-constexpr std::int64_t kBusyCursorSize = 1024 * 1024;
-
 QString ProgramText(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
@@ -30,7 +27,7 @@ void TForm1::CompareAndReport(bool end_of_analysis) {
   }
 
   // The box is shown over a normal cursor, not the busy one of the analysis.
-  if (end_of_analysis && CurrentFileSize >= kBusyCursorSize) Memo1.viewport()->unsetCursor();
+  if (end_of_analysis && CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);
 
   const MessageKind kind = outcome == analysis::ComparisonOutcome::kEqual
                                ? MessageKind::kInformation

@@ -56,9 +56,8 @@ TEST(DropTargetTest, PathsArriveAsTheirOwnBytesUncutAndRemoteUrlsAreSkipped) {
 
   const std::string shiftJis = "/tmp/\x95\x5C\x8E\xA6.txt";  // not UTF-8
   const std::string longName = "/tmp/" + std::string(900, 'n');
-  ASSERT_TRUE(DropUrls(&edit, {QUrl(QStringLiteral("https://example.org/x.iso")),
-                               FileUrl(shiftJis), QUrl(QStringLiteral("file://otherhost/y")),
-                               FileUrl(longName)}));
+  ASSERT_TRUE(DropUrls(&edit, {QUrl(QStringLiteral("https://example.org/x.iso")), FileUrl(shiftJis),
+                               QUrl(QStringLiteral("file://otherhost/y")), FileUrl(longName)}));
   EXPECT_EQ(recorder.files, (std::vector<std::string>{shiftJis, longName}));
 }
 

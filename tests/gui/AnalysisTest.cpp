@@ -1,0 +1,212 @@
+// The analysis of one file on the real window: the report line by line, the companion checksum
+// file, hashing with Cancel, the busy cursor, and the command-line start.
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <QApplication>
+#include <ctime>
+#include <filesystem>
+
+#include "FormFixture.h"
+
+namespace {
+
+constexpr const char* kAbcDigest = "900150983cd24fb0d6963f7d28e17f72";  // md5sum of "abc"
+
+// Sets a file's last-write time to a local time.
+void SetLocalMTime(const std::string& path, int year, int month, int day, int hour, int minute,
+                   int second) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  const utimbuf times{std::mktime(&local), std::mktime(&local)};
+  ASSERT_EQ(::utime(path.c_str(), &times), 0);
+}
+
+class AnalysisTest : public FormFixture {};
+
+TEST_F(AnalysisTest, ReportListsSystemNameVersionsSizeTimeAndDigest) {
+  const std::string file = dir.Write("sample.bin", "abc");
+  SetLocalMTime(file, 2007, 3, 5, 9, 4, 9);
+
+  form.AnalyzeFile(file);
+
+  const std::vector<std::string> lines = ReportLines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "・使用OS：" + form.GetOSDescription());
+  EXPECT_EQ(lines[1], "・ファイル名：sample.bin");
+  EXPECT_EQ(lines[2], "・バージョン情報無し");
+  EXPECT_EQ(lines[3], "・サイズ：3 byte");
+  EXPECT_EQ(lines[4], "・更新日付：2007/03/05 9:04:09");  // every second, not two-second steps
+  EXPECT_EQ(lines[5], std::string("・ハッシュ値(MD5)：") + kAbcDigest);
+  EXPECT_EQ(CurrentDigest, kAbcDigest);
+  EXPECT_EQ(CurrentDigestPath, file);
+  EXPECT_EQ(CurrentFileSize, 3);
+  // Clear, Copy, Close, MD5 up and MD5 Save; Cancel and Compare off; Copy has the focus.
+  EXPECT_EQ(EnabledButtons(), "1111010");
+  EXPECT_EQ(QApplication::focusWidget(), &form.Button2);
+  EXPECT_EQ(form.ProgressBar1.value(), 0);
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(AnalysisTest, EmptyOldAndLargeFilesShowSizeAndDateInFull) {
+  const std::string empty = dir.Write("empty", "");
+  SetLocalMTime(empty, 1970, 1, 2, 0, 0, 0);
+  form.AnalyzeFile(empty);
+  std::vector<std::string> lines = ReportLines();
+  EXPECT_EQ(lines[3], "・サイズ：0 byte");
+  EXPECT_EQ(lines[4], "・更新日付：1970/01/02 0:00:00");
+  EXPECT_EQ(lines[5], "・ハッシュ値(MD5)：d41d8cd98f00b204e9800998ecf8427e");
+
+  // The tests run in the C locale, which has no thousands separator: a comma stands in.
+  const std::string large = SparseFile("large", 3145728);
+  form.AnalyzeFile(large);
+  lines = ReportLines();
+  EXPECT_EQ(lines[3], "・サイズ：3,145,728 byte");
+  EXPECT_EQ(lines[5], "・ハッシュ値(MD5)：d1dd210d6b1312cb342b56d02bd5e651");
+}
+
+TEST_F(AnalysisTest, MissingFilesAndFoldersLeaveEverythingAsItWas) {
+  const std::string before = form.Memo1.toPlainText().toStdString();
+  form.AnalyzeFile(dir.File("missing"));
+  form.AnalyzeFile(dir.path().string());
+  form.AnalyzeFile("");
+  EXPECT_EQ(form.Memo1.toPlainText().toStdString(), before);
+  EXPECT_EQ(EnabledButtons(), "1010000");
+}
+
+TEST_F(AnalysisTest, CompanionChecksumFileIsFoundAndCompared) {
+  const std::string file = dir.Write("setup.exe", "abc");
+  dir.Write("setup.exe.md5", std::string(kAbcDigest) + " *setup.exe\n");
+
+  form.AnalyzeFile(file);
+
+  EXPECT_EQ(form.Edit1.text().toStdString(), kAbcDigest);
+  EXPECT_EQ(LastReportLine(), "・比較結果：ハッシュ値が一致しました！");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "ハッシュ値（MD5）が一致しました。");
+  EXPECT_EQ(boxes.boxes()[0].icon, QMessageBox::Information);
+  // An analysis leaves Compare to the caller: off here.
+  EXPECT_EQ(EnabledButtons(), "1111010");
+}
+
+TEST_F(AnalysisTest, TextInTheEntryFieldIsKeptAndNoCompanionIsSearched) {
+  const std::string file = dir.Write("a.bin", "abc");
+  dir.Write("a.bin.md5", "d41d8cd98f00b204e9800998ecf8427e a.bin\r\n");
+  form.Edit1.setText(QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));  // upper case matches
+
+  form.AnalyzeFile(file);
+
+  EXPECT_EQ(form.Edit1.text().toStdString(), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(LastReportLine(), "・比較結果：ハッシュ値が一致しました！");
+
+  // A second file is compared with the same text: now a mismatch, with a warning.
+  form.AnalyzeFile(dir.Write("b.bin", "abd"));
+  EXPECT_EQ(LastReportLine(), "・比較結果：ハッシュ値が一致しません！");
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[1].icon, QMessageBox::Warning);
+}
+
+TEST_F(AnalysisTest, CancelEndsTheHashingWithAnEmptyDigestLine) {
+  const std::string big = SparseFile("big.img", std::int64_t{8} << 30);
+  form.Edit1.setText(QString::fromLatin1(kAbcDigest));
+  bool seen_busy_cursor = false;
+  std::string state_while_hashing;
+  WhileBusy([&] {
+    if (!form.Button5.isEnabled()) return false;
+    seen_busy_cursor = form.Memo1.viewport()->cursor().shape() == Qt::WaitCursor;
+    state_while_hashing = EnabledButtons();
+    form.Button5.click();
+    return true;
+  });
+
+  form.AnalyzeFile(big);
+
+  EXPECT_EQ(state_while_hashing, "0000100");  // Cancel alone while the file is hashed
+  EXPECT_TRUE(seen_busy_cursor);
+  EXPECT_EQ(form.Memo1.viewport()->cursor().shape(), Qt::IBeamCursor);
+  EXPECT_EQ(LastReportLine(), "・ハッシュ値(MD5)：");
+  EXPECT_TRUE(CurrentDigest.empty());
+  EXPECT_TRUE(boxes.boxes().empty());  // no comparison after a cancelled hashing
+  EXPECT_EQ(EnabledButtons(), "1110000");
+  EXPECT_EQ(QApplication::focusWidget(), &form.Button2);
+}
+
+TEST_F(AnalysisTest, BusyCursorOnlyFromOneMebibyte) {
+  struct Case {
+    std::int64_t size;
+    bool busy;
+  };
+  for (const Case& c : {Case{1048575, false}, Case{1048576, true}}) {
+    SCOPED_TRACE(c.size);
+    const std::string file = SparseFile("f" + std::to_string(c.size), c.size);
+    bool busy = false;
+    WhileBusy([&] {
+      if (!form.Button5.isEnabled()) return false;
+      busy = form.Memo1.viewport()->cursor().shape() == Qt::WaitCursor;
+      return true;
+    });
+    form.AnalyzeFile(file);
+    EXPECT_EQ(busy, c.busy);
+    EXPECT_EQ(form.Memo1.viewport()->cursor().shape(), Qt::IBeamCursor);
+  }
+}
+
+TEST_F(AnalysisTest, DeveloperMarkerAddsTheHeaderChecksumLine) {
+  const std::string file = dir.Write("x.bin", std::string("\x01\x02", 2));
+  dir.Write("Sumvera.cpp", "// marker\n");
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  form.AnalyzeFile(file);
+  std::filesystem::current_path(previous);
+  ASSERT_FALSE(ReportLines().empty());
+  EXPECT_EQ(ReportLines()[0], "・チェックサム：0x303");  // sum 3 * 256 + xor 3
+}
+
+TEST_F(AnalysisTest, NameThatIsNotUtf8IsAnalysedAndHashedUnderItsOwnBytes) {
+  const std::string file = dir.Write("\x95\x5C\x8E\xA6.bin", "abc");  // Shift-JIS bytes
+  form.AnalyzeFile(file);
+  EXPECT_EQ(LastReportLine(), std::string("・ハッシュ値(MD5)：") + kAbcDigest);
+  EXPECT_EQ(CurrentDigestPath, file);
+}
+
+TEST_F(AnalysisTest, CommandLineFileIsAnalysedOnceAtTheFirstActivation) {
+  const std::string file = dir.Write("cmd.bin", "abc");
+  dir.Write("cmd.bin.md5", std::string(kAbcDigest) + "  cmd.bin\n");
+  ProgramArguments = {"sumvera", file};
+  form.Tag = 0;
+
+  bool drops_refused = false;
+  WhileBusy([&] {
+    if (form.Tag == 0 || form.Button1.isEnabled()) return false;
+    drops_refused = !form.FileDrop1.Active();
+    return true;
+  });
+  form.FormActivate();
+  EXPECT_EQ(form.Tag, 1);
+  EXPECT_TRUE(drops_refused);
+  EXPECT_TRUE(form.FileDrop1.Active());
+  EXPECT_EQ(LastReportLine(), "・比較結果：ハッシュ値が一致しました！");
+  // After the command-line analysis Compare stays off although a valid digest was found.
+  EXPECT_FALSE(form.Button7.isEnabled());
+
+  form.FormActivate();  // later activations do nothing
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+TEST_F(AnalysisTest, MissingCommandLineFileLeavesThePrompt) {
+  ProgramArguments = {"sumvera", dir.File("nothing-here")};
+  form.Tag = 0;
+  form.FormActivate();
+  EXPECT_EQ(form.Tag, 1);
+  EXPECT_EQ(form.Memo1.toPlainText().toStdString(), "対象ファイルをドロップして下さい。");
+}
+
+}  // namespace

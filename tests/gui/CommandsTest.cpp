@@ -1,0 +1,149 @@
+// Buttons, keys and drops on the real window, driven as a user would.
+
+#include <QApplication>
+#include <QClipboard>
+
+#include "Drops.h"
+#include "FormFixture.h"
+
+namespace {
+
+constexpr const char* kAbcDigest = "900150983cd24fb0d6963f7d28e17f72";  // md5sum of "abc"
+const std::string kMatchLine = "・比較結果：ハッシュ値が一致しました！";
+
+class CommandsTest : public FormFixture {
+ protected:
+  // Drops `file` onto the report view and waits for nothing: the handler runs inside the drop.
+  void DropOnReport(const std::vector<std::string>& files) {
+    ASSERT_TRUE(DropFiles(&form.Memo1, files));
+  }
+};
+
+TEST_F(CommandsTest, DropOnTheReportAnalysesTheFirstFileAndReevaluatesCompare) {
+  const std::string first = dir.Write("first.bin", "abc");
+  const std::string second = dir.Write("second.bin", "xyz");
+  form.Edit1.setText(QString::fromLatin1(kAbcDigest));
+
+  DropOnReport({first, second});
+
+  EXPECT_EQ(ReportLines()[1], "・ファイル名：first.bin");
+  EXPECT_EQ(LastReportLine(), kMatchLine);
+  EXPECT_EQ(EnabledButtons(), "1111011");  // Compare re-evaluated after a drop: on
+  EXPECT_TRUE(form.FileDrop1.Active());
+}
+
+TEST_F(CommandsTest, SecondDropOnTheReportIsRefusedWhileAFileIsAnalysed) {
+  const std::string big = SparseFile("big.img", std::int64_t{64} << 20);
+  const std::string other = dir.Write("other.bin", "abc");
+  bool second_accepted = true;
+  WhileBusy([&] {
+    if (!form.Button5.isEnabled()) return false;
+    second_accepted = DropFiles(&form.Memo1, {other});
+    return true;
+  });
+
+  DropOnReport({big});
+
+  EXPECT_FALSE(second_accepted);
+  EXPECT_EQ(ReportLines()[1], "・ファイル名：big.img");
+  EXPECT_EQ(CurrentDigestPath, big);
+}
+
+TEST_F(CommandsTest, ChecksumFileDroppedOnTheFieldIsReadAndComparedOnce) {
+  form.AnalyzeFile(dir.Write("data.bin", "abc"));
+  const std::string sums = dir.Write("sums.md5", std::string(kAbcDigest) + "  data.bin\n");
+
+  ASSERT_TRUE(DropFiles(&form.Edit1, {sums}));
+  EXPECT_EQ(form.Edit1.text().toStdString(), kAbcDigest);
+  EXPECT_EQ(LastReportLine(), kMatchLine);
+  EXPECT_TRUE(form.Button7.isEnabled());
+  EXPECT_TRUE(form.FileDrop2.Active());
+
+  const std::size_t lines = ReportLines().size();
+  ASSERT_TRUE(DropFiles(&form.Edit1, {sums}));  // the second result replaces the first
+  EXPECT_EQ(ReportLines().size(), lines);
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[1].text.toStdString(), "ハッシュ値（MD5）が一致しました。");
+
+  // A file without a digest empties the field: nothing to compare, Compare off.
+  ASSERT_TRUE(DropFiles(&form.Edit1, {dir.Write("notes.txt", "no digest here\n")}));
+  EXPECT_TRUE(form.Edit1.text().isEmpty());
+  EXPECT_FALSE(form.Button7.isEnabled());
+  EXPECT_EQ(boxes.boxes().size(), 2u);
+
+  // A name that does not exist changes nothing.
+  form.Edit1.setText(QStringLiteral("typed"));
+  ASSERT_TRUE(DropFiles(&form.Edit1, {dir.File("gone.md5")}));
+  EXPECT_EQ(form.Edit1.text(), QStringLiteral("typed"));
+}
+
+TEST_F(CommandsTest, ChecksumFileDroppedBeforeAnyHashingOnlyFillsTheField) {
+  ASSERT_TRUE(DropFiles(&form.Edit1, {dir.Write("x.md5", std::string(kAbcDigest) + "\n")}));
+  EXPECT_EQ(form.Edit1.text().toStdString(), kAbcDigest);
+  EXPECT_EQ(form.Edit1.selectedText().toStdString(), kAbcDigest);
+  EXPECT_EQ(form.Memo1.toPlainText().toStdString(), "対象ファイルをドロップして下さい。");
+  EXPECT_FALSE(form.Button7.isEnabled());
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(CommandsTest, ClearBringsBackTheStartState) {
+  form.AnalyzeFile(dir.Write("data.bin", "abc"));
+  form.Edit1.setText(QString::fromLatin1(kAbcDigest));
+  form.Button1.click();
+  EXPECT_EQ(form.Memo1.toPlainText().toStdString(), "対象ファイルをドロップして下さい。");
+  EXPECT_TRUE(form.Edit1.text().isEmpty());
+  EXPECT_TRUE(CurrentDigest.empty());
+  EXPECT_FALSE(CurrentDigestPath.empty());  // kept: it names the file last hashed
+  EXPECT_EQ(EnabledButtons(), "1010000");
+}
+
+TEST_F(CommandsTest, CopyPutsTheReportOnTheClipboardWithCrLf) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  form.AnalyzeFile(dir.Write("data.bin", "abc"));
+  form.Button2.click();
+  const QString copied = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(copied.startsWith(QStringLiteral("・使用OS：")));
+  EXPECT_TRUE(copied.contains(QStringLiteral("\r\n・ファイル名：data.bin\r\n")));
+  EXPECT_TRUE(copied.endsWith(QString::fromLatin1(kAbcDigest)));
+  EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 5);
+}
+
+TEST_F(CommandsTest, Md5UpCopiesTheDigestIntoTheFieldAndEnablesCompare) {
+  form.AnalyzeFile(dir.Write("data.bin", "abc"));
+  EXPECT_FALSE(form.Button7.isEnabled());
+  form.Button4.click();
+  EXPECT_EQ(form.Edit1.text().toStdString(), kAbcDigest);
+  EXPECT_TRUE(form.Button7.isEnabled());
+}
+
+TEST_F(CommandsTest, CtrlASelectsAllInBothTextControlsAndInsertsNothing) {
+  form.Edit1.setText(QStringLiteral("abc"));
+  form.Edit1.setCursorPosition(1);
+  QTest::keyClick(&form.Edit1, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(form.Edit1.text(), QStringLiteral("abc"));
+  EXPECT_EQ(form.Edit1.selectedText(), QStringLiteral("abc"));
+
+  QTest::keyClick(&form.Memo1, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(form.Memo1.textCursor().selectedText(), form.Memo1.toPlainText());
+}
+
+TEST_F(CommandsTest, ClosingDuringTheHashingStopsItWithoutAComparison) {
+  const std::string big = SparseFile("big.img", std::int64_t{8} << 30);
+  form.Edit1.setText(QString::fromLatin1(kAbcDigest));
+  WhileBusy([&] {
+    if (!form.Button5.isEnabled()) return false;
+    form.close();
+    return true;
+  });
+  DropOnReport({big});
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(LastReportLine(), "・ハッシュ値(MD5)：");
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(CommandsTest, CloseButtonClosesTheWindow) {
+  form.Button3.click();
+  EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace
