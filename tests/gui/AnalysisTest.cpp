@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "FormFixture.h"
 
@@ -175,6 +177,13 @@ TEST_F(AnalysisTest, NameThatIsNotUtf8IsAnalysedAndHashedUnderItsOwnBytes) {
   form.AnalyzeFile(file);
   EXPECT_EQ(LastReportLine(), std::string("・ハッシュ値(MD5)：") + kAbcDigest);
   EXPECT_EQ(CurrentDigestPath, file);
+
+  // Saved beside it under its own bytes, with those bytes in the line.
+  form.Button6.click();
+  std::ifstream saved(file + ".md5", std::ios::binary);
+  const std::string contents((std::istreambuf_iterator<char>(saved)), {});
+  EXPECT_EQ(contents, std::string(kAbcDigest) + " \x95\x5C\x8E\xA6.bin\r\n");
+  EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST_F(AnalysisTest, CommandLineFileIsAnalysedOnceAtTheFirstActivation) {
