@@ -39,7 +39,8 @@ std::size_t LeadingRunLength(std::string_view line) {
 
 // Where the run of digits that ends `line` begins. The line is walked character by character
 // from its start: only so can the second byte of a double-byte character, which may well be an
-// ASCII letter, be told from a digit. A lead byte without a byte after it ends no run either.
+// ASCII letter, be told from a digit. A lead byte that ends the line without its second byte
+// is no digit either.
 std::size_t TrailingRunStart(std::string_view line, const platform::LeadByteSet& lead_bytes) {
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < line.size();) {

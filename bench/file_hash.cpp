@@ -1,8 +1,10 @@
 // The whole hashing path against coreutils' md5sum in the same run: HashFileWithProgress on the
 // real window (offscreen) over a 1 GiB file held in the page cache, and md5sum over the same
 // file. Prints the usual Google Benchmark table, then "ratio ours/md5sum", the ratio of the
-// median throughputs (above 1.00 means ours is faster). Last, it hashes an 8 GiB sparse file
-// and prints the resident size before and after and the peak above the start, to show that
+// median wall-clock throughputs (above 1.00 means ours is faster), and the same ratio by the CPU
+// time each side used, which a busy machine disturbs less. The repetitions of the two sides run
+// in random interleaved order, so both see the same machine. Last, it hashes an 8 GiB sparse
+// file and prints the resident size before and after and the peak above the start, to show that
 // memory stays flat whatever the file's size.
 //
 // Environment: SUMVERA_BENCH_DIR, the folder for the two files (default: the temporary folder).
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -89,8 +93,19 @@ std::optional<std::string> HashOnTheWindow(const std::string& path, std::int64_t
   return digest;
 }
 
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+
 // Runs md5sum on `path`; its output goes to `output` (a file name) and its status is returned.
-int RunMd5sum(const std::string& path, const char* output) {
+// `cpu_seconds`, when given, receives the user and system time md5sum used.
+int RunMd5sum(const std::string& path, const char* output, double* cpu_seconds = nullptr) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC,
@@ -103,25 +118,35 @@ int RunMd5sum(const std::string& path, const char* output) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return -1;
+  if (cpu_seconds != nullptr) *cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void BM_HashFileWithProgress(benchmark::State& state) {
+  double cpu_seconds = 0.0;
   for (auto _ : state) {
+    const double start = ProcessCpuSeconds();
     if (!HashOnTheWindow(g_file, kFileSize)) state.SkipWithError("hashing failed");
+    cpu_seconds += ProcessCpuSeconds() - start;
   }
   state.SetBytesProcessed(state.iterations() * kFileSize);
+  state.counters["cpu_s"] = benchmark::Counter(cpu_seconds, benchmark::Counter::kAvgIterations);
 }
 
 void BM_Md5sum(benchmark::State& state) {
+  double cpu_seconds = 0.0;
   for (auto _ : state) {
-    if (RunMd5sum(g_file, "/dev/null") != 0) state.SkipWithError("md5sum failed");
+    double used = 0.0;
+    if (RunMd5sum(g_file, "/dev/null", &used) != 0) state.SkipWithError("md5sum failed");
+    cpu_seconds += used;
   }
   state.SetBytesProcessed(state.iterations() * kFileSize);
+  state.counters["cpu_s"] = benchmark::Counter(cpu_seconds, benchmark::Counter::kAvgIterations);
 }
 
-// Prints the table as usual and keeps each benchmark's median bytes per second.
+// Prints the table as usual and keeps each benchmark's median bytes per second and CPU seconds.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -130,18 +155,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-      const auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) throughput_[run.run_name.function_name] = it->second.value;
+      for (const char* counter : {"bytes_per_second", "cpu_s"}) {
+        const auto it = run.counters.find(counter);
+        if (it != run.counters.end()) medians_[run.run_name.function_name][counter] = it->second;
+      }
     }
   }
 
-  double Throughput(const std::string& name) const {
-    const auto it = throughput_.find(name);
-    return it == throughput_.end() ? 0.0 : it->second;
+  double Median(const std::string& name, const std::string& counter) const {
+    const auto side = medians_.find(name);
+    if (side == medians_.end()) return 0.0;
+    const auto it = side->second.find(counter);
+    return it == side->second.end() ? 0.0 : it->second;
   }
 
  private:
-  std::map<std::string, double> throughput_;
+  std::map<std::string, std::map<std::string, double>> medians_;
 };
 
 // A value from /proc/self/status, in KiB.
@@ -176,8 +205,15 @@ void ReportFlatMemory(const ScratchFolder& folder) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The two sides' repetitions run interleaved unless the command line says otherwise. The
+  // application keeps its own view of argc and argv, so the benchmark gets a copy.
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleave.data());
+  int argument_count = static_cast<int>(arguments.size());
+  arguments.push_back(nullptr);
+  benchmark::Initialize(&argument_count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(argument_count, arguments.data())) return 1;
 
   const ScratchFolder folder;
   g_file = folder.File("random-1g.bin");
@@ -214,13 +250,17 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::fflush(stdout);
 
-  const double our_speed = reporter.Throughput("BM_HashFileWithProgress");
-  const double md5sum_speed = reporter.Throughput("BM_Md5sum");
-  if (our_speed > 0.0 && md5sum_speed > 0.0) {
+  const double our_speed = reporter.Median("BM_HashFileWithProgress", "bytes_per_second");
+  const double md5sum_speed = reporter.Median("BM_Md5sum", "bytes_per_second");
+  const double our_cpu = reporter.Median("BM_HashFileWithProgress", "cpu_s");
+  const double md5sum_cpu = reporter.Median("BM_Md5sum", "cpu_s");
+  if (our_speed > 0.0 && md5sum_speed > 0.0 && our_cpu > 0.0 && md5sum_cpu > 0.0) {
     std::printf(
         "ratio ours/md5sum (1 GiB file in the page cache): %.2f  (ours %.1f MiB/s, "
-        "md5sum %.1f MiB/s)\n",
+        "md5sum %.1f MiB/s, wall clock)\n",
         our_speed / md5sum_speed, our_speed / kMiB, md5sum_speed / kMiB);
+    std::printf("ratio ours/md5sum by CPU time: %.2f  (ours %.3f s, md5sum %.3f s per GiB)\n",
+                md5sum_cpu / our_cpu, our_cpu, md5sum_cpu);
   } else {
     std::printf("ratio ours/md5sum (1 GiB file in the page cache): not measured\n");
   }

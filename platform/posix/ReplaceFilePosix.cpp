@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <random>
 
 #include "platform/PathSyntax.h"
@@ -105,6 +107,23 @@ int CreateTemporaryFile(const std::string& folder, TemporaryName& name) {
   return -1;
 }
 
+// The file that `path` names: a symbolic link is followed to the file it points to, so that the
+// new contents replace that file and the link stays a link, as when the file is written in place.
+std::error_code ResolveLinks(const std::string& path, std::string& resolved) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+    resolved = path;
+    return {};
+  }
+  struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+  };
+  const std::unique_ptr<char, FreeDeleter> target(::realpath(path.c_str(), nullptr));
+  if (!target) return SystemError(errno);  // a dangling link among others
+  resolved = target.get();
+  return {};
+}
+
 std::error_code WriteAll(int fd, std::string_view contents) {
   while (!contents.empty()) {
     const ssize_t written = ::write(fd, contents.data(), contents.size());
@@ -121,12 +140,14 @@ std::error_code WriteAll(int fd, std::string_view contents) {
 
 std::error_code ReplaceFileContents(const std::string& path, std::string_view contents) {
   if (path.empty()) return SystemError(ENOENT);
+  std::string target;
+  if (const std::error_code failed = ResolveLinks(path, target)) return failed;
   bool exists = false;
   mode_t mode = 0;
-  if (const std::error_code refused = CheckExistingTarget(path, exists, mode)) return refused;
+  if (const std::error_code refused = CheckExistingTarget(target, exists, mode)) return refused;
 
   TemporaryName temporary;
-  Descriptor file(CreateTemporaryFile(FolderOf(path), temporary));
+  Descriptor file(CreateTemporaryFile(FolderOf(target), temporary));
   if (file.get() < 0) return SystemError(errno);
   // A replaced checksum file keeps its permissions.
   if (exists && ::fchmod(file.get(), mode) != 0) return SystemError(errno);
@@ -134,7 +155,7 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
   // On the disk before it takes the name, so that a crash leaves the old file or the new one.
   if (::fsync(file.get()) != 0) return SystemError(errno);
   if (file.Close() != 0) return SystemError(errno);
-  if (::rename(temporary.path().c_str(), path.c_str()) != 0) return SystemError(errno);
+  if (::rename(temporary.path().c_str(), target.c_str()) != 0) return SystemError(errno);
   temporary.Release();
   return {};
 }

@@ -363,6 +363,22 @@ TEST(ChecksumFileTest, SavingAgainReplacesTheWholeFileAndKeepsItsPermissions) {
   EXPECT_EQ(NamesIn(dir), (std::set<std::string>{"image.iso", "image.iso.md5"}));
 }
 
+TEST(ChecksumFileTest, ALinkNamedLikeTheChecksumFileStaysALinkToTheNewContents) {
+  const TempDir dir;
+  std::filesystem::create_directory(dir.File("sums"));
+  const std::string kept = dir.Write("sums/image.iso.md5", kOther + " image.iso\r\n");
+  const std::string hashed = dir.Write("image.iso", "data");
+  std::filesystem::create_symlink("sums/image.iso.md5", hashed + ".md5");
+  ASSERT_EQ(SaveChecksumFile(kDigest, hashed), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_symlink(hashed + ".md5"));
+  EXPECT_EQ(ReadWhole(kept), kDigest + " image.iso\r\n");
+  EXPECT_EQ(NamesIn(dir), (std::set<std::string>{"image.iso", "image.iso.md5", "sums"}));
+
+  // A link to nothing is no file to write.
+  std::filesystem::create_symlink("nowhere", dir.File("other.iso.md5"));
+  EXPECT_TRUE(SaveChecksumFile(kDigest, dir.Write("other.iso", "data")).has_value());
+}
+
 TEST(ChecksumFileTest, NewFileGetsTheUsualPermissions) {
   const TempDir dir;
   const mode_t mask = umask(022);
