@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "MedianReporter.h"
 #include "app/Unit1.h"
 
 extern char** environ;
@@ -146,33 +147,6 @@ void BM_Md5sum(benchmark::State& state) {
   state.counters["cpu_s"] = benchmark::Counter(cpu_seconds, benchmark::Counter::kAvgIterations);
 }
 
-// Prints the table as usual and keeps each benchmark's median bytes per second and CPU seconds.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-      for (const char* counter : {"bytes_per_second", "cpu_s"}) {
-        const auto it = run.counters.find(counter);
-        if (it != run.counters.end()) medians_[run.run_name.function_name][counter] = it->second;
-      }
-    }
-  }
-
-  double Median(const std::string& name, const std::string& counter) const {
-    const auto side = medians_.find(name);
-    if (side == medians_.end()) return 0.0;
-    const auto it = side->second.find(counter);
-    return it == side->second.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, std::map<std::string, double>> medians_;
-};
-
 // A value from /proc/self/status, in KiB.
 long StatusKiB(const char* key) {
   std::ifstream status("/proc/self/status");
@@ -245,7 +219,7 @@ int main(int argc, char** argv) {
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
   }
-  RatioReporter reporter;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::fflush(stdout);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "MedianReporter.h"
 #include "digest/Md5.h"
 
 namespace {
@@ -82,54 +83,21 @@ void Register() {
   }
 }
 
-// Prints the table as usual and keeps each benchmark's median bytes per second.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // Plain tabular output without colour codes, so the lines read cleanly in logs.
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      const bool single = run.run_type == Run::RT_Iteration;
-      if (!median && !single) continue;
-      const auto it = run.counters.find("bytes_per_second");
-      if (it == run.counters.end()) continue;
-      // A median, once there is one, wins over the individual repetitions.
-      const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-      if (median || medians_.count(key) == 0) {
-        throughput_[key] = it->second.value;
-        if (median) medians_[key] = true;
-      }
-    }
-  }
-
-  double Throughput(const std::string& key) const {
-    const auto it = throughput_.find(key);
-    return it == throughput_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> throughput_;
-  std::map<std::string, bool> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Register();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::fflush(stdout);
 
   for (std::int64_t size : kSizes) {
     const std::string args = std::to_string(size);
-    const double ours = reporter.Throughput("BM_Md5Ours/" + args);
-    const double openssl = reporter.Throughput("BM_Md5OpenSsl/" + args);
+    const double ours = reporter.Median("BM_Md5Ours", "bytes_per_second", args);
+    const double openssl = reporter.Median("BM_Md5OpenSsl", "bytes_per_second", args);
     const std::string label = size >= 1024 * 1024 ? std::to_string(size / (1024 * 1024)) + " MiB"
                                                   : std::to_string(size / 1024) + " KiB";
     if (ours <= 0.0 || openssl <= 0.0) {

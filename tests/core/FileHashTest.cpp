@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "TestData.h"
 
 namespace {
 
@@ -29,33 +30,6 @@ using digest::HashFile;
 using digest::ProgressPosition;
 
 constexpr std::int64_t kStepBytes = 128 * 4096;  // 524,288
-
-std::string Pattern(std::size_t size) {
-  std::string data(size, '\0');
-  std::uint32_t x = 12345;
-  for (char& byte : data) {
-    x = x * 1103515245u + 12345u;
-    byte = static_cast<char>(x >> 23);
-  }
-  return data;
-}
-
-std::string DigestOf(std::string_view data) {
-  MD5_CTX context;
-  MD5Init(context);
-  MD5Update(context, reinterpret_cast<const unsigned char*>(data.data()),
-            static_cast<std::uint32_t>(data.size()));
-  Md5Digest digest;
-  MD5Final(digest, context);
-  return DigestText(digest);
-}
-
-std::size_t OpenDescriptorCount() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-    ++count;
-  return count;
-}
 
 // Hashes `path` and records the byte count of every progress step; `answer` decides, from the
 // step's number (counted from 1), whether to go on.

@@ -1,0 +1,15 @@
+#pragma once
+// Data and probes shared by the hashing tests.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// `size` bytes of a fixed pseudo-random pattern: every byte value occurs, nothing repeats soon.
+std::string Pattern(std::size_t size);
+
+// The digest text of `data`, computed in one call of the engine.
+std::string DigestOf(std::string_view data);
+
+// How many file descriptors the process has open now.
+std::size_t OpenDescriptorCount();
