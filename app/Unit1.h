@@ -9,11 +9,14 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "components/DropTarget.h"
 #include "components/FileVerInfo.h"
+#include "platform/FileSystem.h"
 
 class QKeyEvent;
 
@@ -89,6 +92,11 @@ class TForm1 : public QWidget {
   // Once-flag of FormActivate: 0 until the first activation has been handled.
   int Tag = 0;
 
+  // How the analysis reads a file's size and last-write time. Tests put a failing reader here,
+  // since a file that exists but cannot be examined is hard to make on purpose.
+  std::function<std::optional<platform::FileStatus>(const std::string&)> StatFileEntry =
+      platform::StatFile;
+
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,7 +112,7 @@ class TForm1 : public QWidget {
 
   // An analysis is running (possibly with handlers nested in its message processing).
   bool analysing_ = false;
-  // The window was closed during an analysis: the analysis winds down without further questions.
+  // The window was closed: an analysis still running winds down without further questions.
   bool closing_ = false;
 };
 

@@ -75,7 +75,7 @@ void TForm1::ReplaceReportLine(const std::string& line) {
 }
 
 void TForm1::AnalyzeFile(const std::string& path) {
-  if (path.empty() || !platform::FileExists(path)) return;
+  if (path.empty() || closing_ || !platform::FileExists(path)) return;
   AnalysisScope busy(analysing_);
   const std::string resolved = ResolvePath(path);
 
@@ -102,7 +102,7 @@ void TForm1::AnalyzeFile(const std::string& path) {
   }
 
   // Size and time come from one look at the directory entry.
-  const std::optional<platform::FileStatus> status = platform::StatFile(resolved);
+  const std::optional<platform::FileStatus> status = StatFileEntry(resolved);
   CurrentFileSize = status && status->size >= 0 ? status->size : -1;
   ReportLine(SizeLine(status));
   ReportLine(LastWriteLine(status));

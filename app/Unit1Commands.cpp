@@ -103,11 +103,9 @@ void TForm1::Edit1Change() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (analysing_) {
-    // The hashing stops at its next progress step, as with Cancel, and the analysis ends
-    // without a comparison box; the program ends once it has unwound.
-    closing_ = true;
-    Button5.setEnabled(false);
-  }
+  // A hashing under way stops at its next progress step, as with Cancel, and the analysis ends
+  // without a comparison box; the program ends once it has unwound.
+  closing_ = true;
+  if (analysing_) Button5.setEnabled(false);
   event->accept();
 }

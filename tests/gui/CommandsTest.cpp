@@ -86,6 +86,28 @@ TEST_F(CommandsTest, ChecksumFileDroppedBeforeAnyHashingOnlyFillsTheField) {
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
+TEST_F(CommandsTest, UnreadableSizeSkipsTheHashingAndKeepsTheEarlierDigest) {
+  const std::string first = dir.Write("first.bin", "abc");
+  form.AnalyzeFile(first);
+  form.Edit1.setText(QString::fromLatin1(kAbcDigest));
+  form.StatFileEntry = [](const std::string&) { return std::optional<platform::FileStatus>(); };
+
+  DropOnReport({dir.Write("second.bin", "xyz")});
+
+  const std::vector<std::string> lines = ReportLines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[1], "・ファイル名：second.bin");
+  EXPECT_EQ(lines[3], "・サイズ：不明");
+  EXPECT_EQ(lines[4], "・更新日付：不明");
+  EXPECT_EQ(lines[5], "・ハッシュ値(MD5)：");
+  EXPECT_EQ(CurrentFileSize, -1);
+  EXPECT_TRUE(boxes.boxes().empty());
+  // The digest of the file hashed before stays current: MD5 up, Save and Compare serve it.
+  EXPECT_EQ(CurrentDigest, kAbcDigest);
+  EXPECT_EQ(CurrentDigestPath, first);
+  EXPECT_EQ(EnabledButtons(), "1111011");
+}
+
 TEST_F(CommandsTest, ClearBringsBackTheStartState) {
   form.AnalyzeFile(dir.Write("data.bin", "abc"));
   form.Edit1.setText(QString::fromLatin1(kAbcDigest));
