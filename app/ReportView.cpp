@@ -42,10 +42,10 @@ int LineCount(const QPlainTextEdit& memo) {
 }
 
 QString Text(const QPlainTextEdit& memo) {
+  if (LineCount(memo) == 0) return {};
   QStringList lines;
   for (QTextBlock block = memo.document()->firstBlock(); block.isValid(); block = block.next())
     lines.append(block.text());
-  if (LineCount(memo) == 0) return {};
   return lines.join(QStringLiteral("\r\n"));
 }
 

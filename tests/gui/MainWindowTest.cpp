@@ -145,7 +145,10 @@ TEST_F(MainWindowTest, UsesAJapaneseMonospaceFontAtSixteenPixels) {
   EXPECT_TRUE(form.font().families().contains(QStringLiteral("IPAGothic")));
 }
 
-TEST_F(MainWindowTest, ProgramWideValuesStartEmpty) {
+TEST_F(MainWindowTest, ConstructionEmptiesTheCurrentDigestAndKeepsTheFirstFormAsForm1) {
+  EXPECT_EQ(Form1, &form);
+  CurrentDigest = "0123456789abcdef0123456789abcdef";
+  TForm1 second;
   EXPECT_TRUE(CurrentDigest.empty());
   EXPECT_EQ(Form1, &form);
 }
