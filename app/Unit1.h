@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "components/DropTarget.h"
@@ -82,7 +83,11 @@ class TForm1 : public QWidget {
   void Button7Click();
 
   // Operations.
+  // Hashes the file; false when it cannot be opened, a read fails (ReadFailure() says why) or
+  // Cancel is pressed.
   bool HashFileWithProgress(const std::string& path, std::string& digest_text);
+  // Why the last hashing failed part way through the file; empty when no read failed.
+  const std::error_code& ReadFailure() const { return read_failure_; }
   void AnalyzeFile(const std::string& path);
   std::string GetOSDescription();
   void LoadExpectedDigest(const std::string& path);
@@ -109,11 +114,14 @@ class TForm1 : public QWidget {
   // The busy cursor over the report, or the report's own text cursor.
   void SetReportCursorBusy(bool busy);
   void ReplaceReportLine(const std::string& line);
+  void ShowReadFailure();
 
   // An analysis is running (possibly with handlers nested in its message processing).
   bool analysing_ = false;
   // The window was closed: an analysis still running winds down without further questions.
   bool closing_ = false;
+  // The system's reason when the last hashing stopped at a failed read.
+  std::error_code read_failure_;
 };
 
 // The single main window, while it exists.

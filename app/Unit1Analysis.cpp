@@ -8,6 +8,7 @@
 #include "analysis/LongPath.h"
 #include "analysis/PathParts.h"
 #include "analysis/ReportFormat.h"
+#include "app/MessageDialog.h"
 #include "app/ReportView.h"
 #include "app/Unit1.h"
 #include "components/LocalText.h"
@@ -74,6 +75,15 @@ void TForm1::ReplaceReportLine(const std::string& line) {
   report::ReplaceLast(Memo1, ToDisplay(line));
 }
 
+void TForm1::ShowReadFailure() {
+  // The box is shown over a normal cursor, not the busy one of the analysis.
+  if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);
+  ShowMessageAt(
+      this, MessageKind::kWarning,
+      QStringLiteral("ファイルを読み込めませんでした。\n") + ToDisplay(ReadFailure().message()),
+      ReportBoxPosition(*this, Memo1));
+}
+
 void TForm1::AnalyzeFile(const std::string& path) {
   if (path.empty() || closing_ || !platform::FileExists(path)) return;
   AnalysisScope busy(analysing_);
@@ -128,6 +138,9 @@ void TForm1::AnalyzeFile(const std::string& path) {
       ReplaceReportLine(kHashLine);
     }
     Button5.setEnabled(false);
+    // A read that failed part way is the one failure the user hears of: the medium may be
+    // failing, and an empty digest line alone would not say why the file has none.
+    if (ReadFailure() && !closing_) ShowReadFailure();
   }
 
   if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);

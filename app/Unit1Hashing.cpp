@@ -7,17 +7,21 @@
 
 namespace {
 
-// One progress step: move the bar when its position changes, let the window handle what is
-// waiting (repaints, a click on Cancel), then go on only while Cancel is still enabled.
+// Let the window handle what is waiting (repaints, a click on Cancel, closing), then go on only
+// while Cancel is still enabled: pressing it disables it, and that is the whole request to stop.
+bool HandleWindowEvents(TForm1& form) {
+  QCoreApplication::processEvents();
+  return form.Button5.isEnabled();
+}
+
+// One progress step: move the bar when its position changes, then let the window breathe.
 bool TakeProgressStep(TForm1& form, std::int64_t bytes_read) {
   const auto position = digest::ProgressPosition(bytes_read, CurrentFileSize);
   if (position && *position != form.ProgressBar1.value()) {
     form.ProgressBar1.setValue(*position);
     form.repaint();
   }
-  QCoreApplication::processEvents();
-  // Pressing Cancel disables it; that is the whole request to stop.
-  return form.Button5.isEnabled();
+  return HandleWindowEvents(form);
 }
 
 }  // namespace
@@ -25,8 +29,12 @@ bool TakeProgressStep(TForm1& form, std::int64_t bytes_read) {
 bool TForm1::HashFileWithProgress(const std::string& path, std::string& digest_text) {
   CurrentDigest.clear();
   digest_text.clear();
+  read_failure_.clear();
   const digest::FileHashResult result = digest::HashFile(
-      path, [this](std::int64_t bytes_read) { return TakeProgressStep(*this, bytes_read); });
+      path, {[this](std::int64_t bytes_read) { return TakeProgressStep(*this, bytes_read); },
+             // While a read keeps us waiting, the window stays alive and Cancel keeps working.
+             [this] { return HandleWindowEvents(*this); }});
+  if (result.end == digest::HashEnd::kReadFailed) read_failure_ = result.error;
   if (result.end != digest::HashEnd::kComplete) return false;
   digest_text = DigestText(result.digest);
   CurrentDigest = digest_text;

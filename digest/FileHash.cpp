@@ -1,56 +1,109 @@
 #include "digest/FileHash.h"
 
-#include <array>
-#include <cstdio>
-#include <memory>
+#include <algorithm>
 
 #include "platform/FileSystem.h"
+#include "platform/ReadAhead.h"
 
 namespace digest {
 namespace {
 
-// The stdio buffer beneath the 4096-byte reads: one system call fetches this much, so the reads
-// are served from memory. glibc ignores a size given to setvbuf without a buffer, hence our own.
-constexpr std::size_t kStreamBufferSize = 256 * 1024;
+// Whether the end of the input falls on a progress step. A step follows every 128th piece of
+// 4096 bytes; at the end, the last piece may be shorter, and it still counts when it is the
+// 128th since the previous step (the pieces before it in that run are whole).
+bool EndCompletesAStep(std::int64_t total) {
+  return total % kStepBytes > kStepBytes - static_cast<std::int64_t>(kReadSize);
+}
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// Feeds blocks to the engine and takes the progress steps at their places in the byte stream,
+// whatever the sizes of the blocks.
+class SteppedHasher {
+ public:
+  explicit SteppedHasher(const HashSteps& steps) : steps_(steps) { MD5Init(context_); }
+
+  // Hashes one block; false when a step asked to stop.
+  bool Absorb(const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+      const auto to_step = static_cast<std::size_t>(next_step_ - total_);
+      const std::size_t part = std::min(size, to_step);
+      MD5Update(context_, data, static_cast<std::uint32_t>(part));
+      total_ += static_cast<std::int64_t>(part);
+      data += part;
+      size -= part;
+      if (total_ == next_step_) {
+        next_step_ += kStepBytes;
+        if (!steps_.on_step(total_)) return false;
+      }
+    }
+    return true;
+  }
+
+  // Ends the input; false when the step at its end asked to stop.
+  bool Finish(Md5Digest& digest) {
+    if (EndCompletesAStep(total_) && !steps_.on_step(total_)) return false;
+    MD5Final(digest, context_);
+    return true;
+  }
+
+  std::int64_t total() const { return total_; }
+
+ private:
+  const HashSteps& steps_;
+  MD5_CTX context_;
+  std::int64_t total_ = 0;
+  std::int64_t next_step_ = kStepBytes;
 };
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
-FileHashResult HashFile(const std::string& path, const ProgressStep& on_step) {
+FileHashResult HashStream(platform::BlockStream& stream, const HashSteps& steps) {
+  using Kind = platform::ReadEvent::Kind;
   FileHashResult result;
-  // On POSIX fopen succeeds on a folder and blocks on a FIFO; only a regular file is hashed.
-  if (!platform::FileExists(path)) return result;
-
-  // Declared before the file so that the file is closed before its buffer goes away.
-  const auto stream_buffer = std::make_unique<char[]>(kStreamBufferSize);
-  const FileHandle file(std::fopen(path.c_str(), "rb"));
-  if (!file) return result;
-  std::setvbuf(file.get(), stream_buffer.get(), _IOFBF, kStreamBufferSize);
-
-  MD5_CTX context;
-  MD5Init(context);
-  std::array<unsigned char, kReadSize> piece;
-  int reads = 0;
+  SteppedHasher hasher(steps);
   for (;;) {
-    const std::size_t got = std::fread(piece.data(), 1, piece.size(), file.get());
-    if (got == 0) break;  // end of the file, or a read error: the input has ended either way
-    result.bytes_read += static_cast<std::int64_t>(got);
-    MD5Update(context, piece.data(), static_cast<std::uint32_t>(got));
-    if (++reads == kReadsPerStep) {
-      reads = 0;
-      if (!on_step(result.bytes_read)) {
-        result.end = HashEnd::kStopped;
-        return result;
+    const platform::ReadEvent event = stream.Next(kWaitSlice);
+    switch (event.kind) {
+      case Kind::kPending:
+        if (steps.on_wait && !steps.on_wait()) {
+          result.end = HashEnd::kStopped;
+          result.bytes_read = hasher.total();
+          return result;
+        }
+        break;
+      case Kind::kData: {
+        const bool go_on = hasher.Absorb(event.data, event.size);
+        stream.Recycle();
+        if (!go_on) {
+          result.end = HashEnd::kStopped;
+          result.bytes_read = hasher.total();
+          return result;
+        }
+        break;
       }
+      case Kind::kEnd:
+        result.end = hasher.Finish(result.digest) ? HashEnd::kComplete : HashEnd::kStopped;
+        result.bytes_read = hasher.total();
+        return result;
+      case Kind::kFailed:
+      case Kind::kCannotOpen:
+        result.end = event.kind == Kind::kFailed ? HashEnd::kReadFailed : HashEnd::kCannotOpen;
+        result.error = event.error;
+        result.bytes_read = hasher.total();
+        return result;
     }
   }
-  MD5Final(result.digest, context);
-  result.end = HashEnd::kComplete;
-  return result;
+}
+
+FileHashResult HashFile(const std::string& path, const HashSteps& steps,
+                        const platform::ReadAheadOptions& options) {
+  // Only a regular file is hashed: a FIFO could block for ever and a folder has no contents.
+  if (!platform::FileExists(path)) return FileHashResult{};
+  const std::unique_ptr<platform::BlockStream> stream = platform::ReadAhead(path, options);
+  return HashStream(*stream, steps);
+}
+
+FileHashResult HashFile(const std::string& path, const HashSteps& steps) {
+  return HashFile(path, steps, platform::ReadAheadOptions{});
 }
 
 std::optional<std::int32_t> ProgressPosition(std::int64_t bytes_read, std::int64_t file_size) {

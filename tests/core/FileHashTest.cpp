@@ -1,6 +1,7 @@
-// Hashing a file in 4096-byte reads with a progress step every 128 reads: the steps and what
-// they report, stopping, the files that are refused, files that change while they are read, and
-// files beyond 4 GiB in flat memory.
+// Hashing a file with a progress step after every 512 KiB: the steps and what they report
+// whatever the sizes of the blocks read, stopping at any step or while waiting for data, reads
+// that fail, the files that are refused, files that change while they are read, and files beyond
+// 4 GiB in flat memory.
 
 #include "digest/FileHash.h"
 
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,15 +23,19 @@
 #include <string>
 #include <vector>
 
+#include "FaultFs.h"
 #include "TempDir.h"
 #include "TestData.h"
+#include "platform/ReadAhead.h"
 
 namespace {
 
 using digest::FileHashResult;
 using digest::HashEnd;
 using digest::HashFile;
+using digest::HashStream;
 using digest::ProgressPosition;
+using platform::ReadEvent;
 
 constexpr std::int64_t kStepBytes = 128 * 4096;  // 524,288
 
@@ -41,10 +49,67 @@ struct RecordedHash {
 RecordedHash HashRecordingSteps(const std::string& path,
                                 const std::function<bool(std::size_t)>& answer = {}) {
   RecordedHash recorded;
-  recorded.result = HashFile(path, [&](std::int64_t bytes_read) {
-    recorded.steps.push_back(bytes_read);
-    return !answer || answer(recorded.steps.size());
-  });
+  recorded.result = HashFile(path, {[&](std::int64_t bytes_read) {
+                                      recorded.steps.push_back(bytes_read);
+                                      return !answer || answer(recorded.steps.size());
+                                    },
+                                    {}});
+  return recorded;
+}
+
+// A stream that hands out `data` in blocks of the given sizes (repeated in turn), with `pending`
+// empty waits before each block, and that fails once `fail_after` bytes have been handed out.
+class ScriptedStream final : public platform::BlockStream {
+ public:
+  ScriptedStream(std::string data, std::vector<std::size_t> sizes, int pending = 0,
+                 std::optional<std::size_t> fail_after = std::nullopt)
+      : data_(std::move(data)),
+        sizes_(std::move(sizes)),
+        pending_(pending),
+        fail_after_(fail_after),
+        waits_left_(pending) {}
+
+  ReadEvent Next(std::chrono::milliseconds) override {
+    EXPECT_FALSE(holding_) << "a block was asked for before the last one was recycled";
+    if (waits_left_ > 0) {
+      --waits_left_;
+      return ReadEvent{};
+    }
+    waits_left_ = pending_;
+    if (fail_after_ && offset_ >= *fail_after_)
+      return ReadEvent{ReadEvent::Kind::kFailed, nullptr, 0,
+                       std::make_error_code(std::errc::io_error)};
+    if (offset_ == data_.size()) return ReadEvent{ReadEvent::Kind::kEnd, nullptr, 0, {}};
+    std::size_t size = std::min(sizes_[next_size_++ % sizes_.size()], data_.size() - offset_);
+    if (fail_after_) size = std::min(size, *fail_after_ - offset_);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data_.data()) + offset_;
+    offset_ += size;
+    holding_ = true;
+    return ReadEvent{ReadEvent::Kind::kData, bytes, size, {}};
+  }
+
+  void Recycle() override { holding_ = false; }
+
+ private:
+  std::string data_;
+  std::vector<std::size_t> sizes_;
+  int pending_;
+  std::optional<std::size_t> fail_after_;
+  int waits_left_;
+  std::size_t offset_ = 0;
+  std::size_t next_size_ = 0;
+  bool holding_ = false;
+};
+
+RecordedHash HashStreamRecordingSteps(platform::BlockStream& stream,
+                                      const std::function<bool(std::size_t)>& answer = {},
+                                      const digest::WaitStep& on_wait = {}) {
+  RecordedHash recorded;
+  recorded.result = HashStream(stream, {[&](std::int64_t bytes_read) {
+                                          recorded.steps.push_back(bytes_read);
+                                          return !answer || answer(recorded.steps.size());
+                                        },
+                                        on_wait});
   return recorded;
 }
 
@@ -75,22 +140,26 @@ TEST(FileHashTest, ProgressPositionIsTheReadBytesOverAHundredthOfTheSize) {
   }
 }
 
+// Where the steps fall: after every 128 pieces of 4096 bytes, the last piece of the file counting
+// even when it is short.
+struct StepCase {
+  std::size_t size;
+  std::vector<std::int64_t> steps;
+};
+const StepCase kStepCases[] = {
+    {0, {}},
+    {1, {}},
+    {4096, {}},
+    {520192, {}},        // 127 pieces of 4096
+    {520193, {520193}},  // the 128th piece carries the last byte
+    {524288, {524288}},  // the step comes before the end is seen
+    {3 * 524288 + 1, {524288, 1048576, 1572864}},
+    {3 * 524288 + 520193, {524288, 1048576, 1572864, 3 * 524288 + 520193}},
+};
+
 TEST(FileHashTest, StepsComeAfterEvery128ReadsThatYieldBytes) {
-  struct Case {
-    std::size_t size;
-    std::vector<std::int64_t> steps;
-  };
-  const Case cases[] = {
-      {0, {}},
-      {1, {}},
-      {4096, {}},
-      {520192, {}},        // 127 reads of 4096
-      {520193, {520193}},  // the 128th read carries the last byte
-      {524288, {524288}},  // the step comes before the empty read
-      {3 * 524288 + 1, {524288, 1048576, 1572864}},
-  };
   const TempDir dir;
-  for (const Case& c : cases) {
+  for (const StepCase& c : kStepCases) {
     SCOPED_TRACE(c.size);
     const std::string data = Pattern(c.size);
     const std::string path = dir.Write("file.bin", data);
@@ -102,6 +171,65 @@ TEST(FileHashTest, StepsComeAfterEvery128ReadsThatYieldBytes) {
   }
 }
 
+TEST(FileHashTest, StepsAndDigestDoNotDependOnTheSizesOfTheBlocksRead) {
+  const std::vector<std::vector<std::size_t>> block_sizes = {
+      {7}, {4095}, {4096}, {65536}, {std::size_t{1} << 20}, {1, 524287, 3, 600000, 64}};
+  for (const StepCase& c : kStepCases) {
+    const std::string data = Pattern(c.size);
+    for (const auto& sizes : block_sizes) {
+      SCOPED_TRACE(testing::Message() << c.size << " bytes in blocks of " << sizes.front());
+      ScriptedStream stream(data, sizes);
+      const RecordedHash hashed = HashStreamRecordingSteps(stream);
+      EXPECT_EQ(hashed.result.end, HashEnd::kComplete);
+      EXPECT_EQ(hashed.steps, c.steps);
+      EXPECT_EQ(DigestText(hashed.result.digest), DigestOf(data));
+    }
+  }
+}
+
+TEST(FileHashTest, AFailedReadEndsTheHashingWithoutADigest) {
+  // The medium fails 3 MiB into an 8 MiB file: the steps up to there are taken, then the hashing
+  // ends with the system's reason and no digest, however the blocks fell.
+  const std::string data = Pattern(8 << 20);
+  for (const std::size_t block : {std::size_t{4096}, std::size_t{1} << 20, std::size_t{777777}}) {
+    SCOPED_TRACE(block);
+    ScriptedStream stream(data, {block}, 0, std::size_t{3} << 20);
+    const RecordedHash hashed = HashStreamRecordingSteps(stream);
+    EXPECT_EQ(hashed.result.end, HashEnd::kReadFailed);
+    EXPECT_EQ(hashed.result.error, std::errc::io_error);
+    EXPECT_EQ(hashed.result.bytes_read, 3 << 20);
+    EXPECT_EQ(hashed.steps.size(), 6u);
+    EXPECT_EQ(hashed.result.digest, Md5Digest{}) << "no digest of the bytes read before";
+  }
+}
+
+TEST(FileHashTest, WhileWaitingForDataTheCallerIsAskedWhetherToGoOn) {
+  const std::string data = Pattern(3 * kStepBytes);
+  // Two empty waits before every block: each asks the caller, and the hashing goes on.
+  {
+    ScriptedStream stream(data, {kStepBytes}, 2);
+    int waits = 0;
+    const RecordedHash hashed = HashStreamRecordingSteps(stream, {}, [&] { return ++waits > 0; });
+    EXPECT_EQ(hashed.result.end, HashEnd::kComplete);
+    EXPECT_EQ(waits, 8) << "two before each of the three blocks and before the end";
+    EXPECT_EQ(DigestText(hashed.result.digest), DigestOf(data));
+  }
+  // A caller that says stop while the data is late ends the hashing there, without a digest.
+  {
+    ScriptedStream stream(data, {kStepBytes}, 2);
+    int waits = 0;
+    const RecordedHash hashed = HashStreamRecordingSteps(stream, {}, [&] { return ++waits < 3; });
+    EXPECT_EQ(hashed.result.end, HashEnd::kStopped);
+    EXPECT_EQ(hashed.result.bytes_read, kStepBytes);
+    EXPECT_EQ(hashed.steps, (std::vector<std::int64_t>{kStepBytes}));
+  }
+  // Without a waiting step the hashing simply waits on.
+  {
+    ScriptedStream stream(data, {kStepBytes}, 2);
+    EXPECT_EQ(HashStreamRecordingSteps(stream).result.end, HashEnd::kComplete);
+  }
+}
+
 TEST(FileHashTest, KnownDigestsOfSmallFiles) {
   const TempDir dir;
   const std::pair<const char*, const char*> cases[] = {
@@ -110,7 +238,7 @@ TEST(FileHashTest, KnownDigestsOfSmallFiles) {
       {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
   };
   for (const auto& [contents, expected] : cases) {
-    const auto hashed = HashFile(dir.Write("f", contents), [](std::int64_t) { return true; });
+    const auto hashed = HashFile(dir.Write("f", contents), {[](std::int64_t) { return true; }, {}});
     EXPECT_EQ(hashed.end, HashEnd::kComplete);
     EXPECT_EQ(DigestText(hashed.digest), expected);
   }
@@ -118,20 +246,20 @@ TEST(FileHashTest, KnownDigestsOfSmallFiles) {
 
 TEST(FileHashTest, AStepThatSaysStopEndsTheHashingAndClosesTheFile) {
   const TempDir dir;
-  const std::string path = dir.Write("big.bin", Pattern(4 * kStepBytes));
+  constexpr int kSteps = 9;  // 4.5 MiB: more than the reader holds ahead
+  const std::string path = dir.Write("big.bin", Pattern(kSteps * kStepBytes - 1000));
   const std::size_t open_before = OpenDescriptorCount();
-  const RecordedHash hashed = HashRecordingSteps(path, [](std::size_t step) { return step < 2; });
-  EXPECT_EQ(hashed.result.end, HashEnd::kStopped);
-  EXPECT_EQ(hashed.steps, (std::vector<std::int64_t>{kStepBytes, 2 * kStepBytes}));
-  EXPECT_EQ(hashed.result.bytes_read, 2 * kStepBytes);
-  EXPECT_EQ(OpenDescriptorCount(), open_before);
-
-  // Stopping at the step after the last byte still stops: the whole file was read, but the
-  // answer of the step decides.
-  const std::string exact = dir.Write("exact.bin", Pattern(520193));
-  EXPECT_EQ(HashRecordingSteps(exact, [](std::size_t) { return false; }).result.end,
-            HashEnd::kStopped);
-  EXPECT_EQ(OpenDescriptorCount(), open_before);
+  // Stopping at every step, the last one after the final byte included: the answer of the step
+  // decides even when the whole file has been read.
+  for (int stop_at = 1; stop_at <= kSteps; ++stop_at) {
+    SCOPED_TRACE(stop_at);
+    const RecordedHash hashed = HashRecordingSteps(
+        path, [&](std::size_t step) { return static_cast<int>(step) < stop_at; });
+    EXPECT_EQ(hashed.result.end, HashEnd::kStopped);
+    EXPECT_EQ(hashed.steps.size(), static_cast<std::size_t>(stop_at));
+    EXPECT_EQ(hashed.result.bytes_read, hashed.steps.back());
+    EXPECT_EQ(OpenDescriptorCount(), open_before);
+  }
 }
 
 TEST(FileHashTest, OnlyRegularFilesAreRead) {
@@ -157,28 +285,108 @@ TEST(FileHashTest, OnlyRegularFilesAreRead) {
   EXPECT_EQ(OpenDescriptorCount(), open_before);
 }
 
+// The change of a file while it is read, made by the reader itself when it reaches `at`, so that
+// the moment is exact: the file is cut to, or grown to, `size` bytes of the pattern. (The reads run
+// in a process of their own, which has these values as they were when the hashing began.)
+struct ChangeWhileRead {
+  char path[4096];
+  long at;
+  long size;
+  const char* bytes;  // the pattern, `size` bytes at least
+  bool done;
+} g_change;
+
+long ReadAndChangeTheFile(int fd, void* buffer, std::size_t size) {
+  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  if (!g_change.done && position >= g_change.at) {
+    g_change.done = true;
+    const int writer = ::open(g_change.path, O_WRONLY);
+    const off_t now = ::lseek(writer, 0, SEEK_END);
+    if (g_change.size < now) {
+      if (::ftruncate(writer, g_change.size) != 0) return -1;
+    } else if (::pwrite(writer, g_change.bytes + now, static_cast<std::size_t>(g_change.size - now),
+                        now) != g_change.size - now) {
+      return -1;
+    }
+    ::close(writer);
+  }
+  return ::read(fd, buffer, size);
+}
+
 TEST(FileHashTest, AFileThatChangesWhileItIsReadIsHashedAsReadToItsNewEnd) {
-  // The change happens at the first step, after 512 KiB. The new contents begin with the old
-  // bytes, so whatever the reader holds in its buffers stays right; it must read on to where the
-  // file now ends, not to where it ended when the hashing began.
-  const std::string original = Pattern(8 * kStepBytes);
+  // The reads go on to where the file ends when they get there, not to where it ended when the
+  // hashing began. The new contents begin with the old bytes, so everything read before the
+  // change stays right.
   struct Case {
     const char* name;
     std::size_t new_size;
   };
-  for (const Case& c : {Case{"grows", 8 * kStepBytes + 100000}, Case{"shrinks", 6 * kStepBytes}}) {
+  const std::size_t original_size = 12 * kStepBytes;
+  for (const Case& c : {Case{"grows", 20 * kStepBytes + 100000}, Case{"shrinks", 7 * kStepBytes}}) {
     SCOPED_TRACE(c.name);
     const TempDir dir;
-    const std::string path = dir.Write("changing.bin", original);
-    const std::string changed = Pattern(c.new_size);  // same bytes, another length
-    const RecordedHash hashed = HashRecordingSteps(path, [&](std::size_t step) {
-      if (step == 1) dir.Write("changing.bin", changed);  // truncates in place, same file
-      return true;
-    });
-    EXPECT_EQ(hashed.result.end, HashEnd::kComplete);
-    EXPECT_EQ(hashed.result.bytes_read, static_cast<std::int64_t>(c.new_size));
-    EXPECT_EQ(DigestText(hashed.result.digest), DigestOf(changed));
+    const std::string path = dir.Write("changing.bin", Pattern(original_size));
+    const std::string changed = Pattern(c.new_size);
+    g_change = {};
+    path.copy(g_change.path, sizeof g_change.path - 1);
+    g_change.at = 5 * kStepBytes;
+    g_change.size = static_cast<long>(c.new_size);
+    g_change.bytes = changed.data();
+    platform::ReadAheadOptions options;
+    options.read = ReadAndChangeTheFile;
+    const FileHashResult hashed = HashFile(path, {[](std::int64_t) { return true; }, {}}, options);
+    EXPECT_EQ(hashed.end, HashEnd::kComplete);
+    EXPECT_EQ(hashed.bytes_read, static_cast<std::int64_t>(c.new_size));
+    EXPECT_EQ(DigestText(hashed.digest), DigestOf(changed));
   }
+}
+
+TEST(FileHashTest, AMediumThatFailsPartWayGivesAReadFailureAndNoDigest) {
+  const FaultFs faults;
+  SKIP_UNLESS_MOUNTED(faults);
+  const std::size_t open_before = OpenDescriptorCount();
+  const RecordedHash hashed = HashRecordingSteps(faults.File("fail-at-3m.bin"));
+  EXPECT_EQ(hashed.result.end, HashEnd::kReadFailed);
+  EXPECT_EQ(hashed.result.error, std::errc::io_error);
+  EXPECT_EQ(hashed.result.bytes_read, 3 << 20) << "every byte before the failure was hashed";
+  EXPECT_EQ(hashed.steps.size(), 6u);
+  EXPECT_EQ(OpenDescriptorCount(), open_before);
+
+  // A file that cannot be opened at all is no read failure.
+  EXPECT_EQ(HashRecordingSteps(faults.File("no-open.bin")).result.end, HashEnd::kCannotOpen);
+}
+
+TEST(FileHashTest, AReadThatHangsKeepsAskingTheCallerWhoCanWalkAway) {
+  const FaultFs faults;
+  SKIP_UNLESS_MOUNTED(faults);
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> asked;
+  Clock::time_point hang_seen{};
+  const FileHashResult hashed = HashFile(
+      faults.File("hang-at-4m.bin"),
+      {[](std::int64_t) { return true; },
+       [&] {
+         asked.push_back(Clock::now());
+         if (hang_seen == Clock::time_point{} && faults.WaitForHang(std::chrono::milliseconds(0)))
+           hang_seen = Clock::now();
+         // Walk away half a second into the hang.
+         return hang_seen == Clock::time_point{} ||
+                Clock::now() - hang_seen < std::chrono::milliseconds(500);
+       }});
+  const auto walked_away = Clock::now();
+  EXPECT_EQ(hashed.end, HashEnd::kStopped);
+  EXPECT_EQ(hashed.bytes_read, 4 << 20) << "the blocks before the hang were hashed";
+  ASSERT_NE(hang_seen, Clock::time_point{}) << "the read never hung";
+  ASSERT_GE(asked.size(), 2u);
+  // Asked regularly while waiting, and gone at once when told: the read itself is still hanging.
+  std::chrono::milliseconds longest{0};
+  for (std::size_t i = 1; i < asked.size(); ++i)
+    longest = std::max(
+        longest, std::chrono::duration_cast<std::chrono::milliseconds>(asked[i] - asked[i - 1]));
+  std::printf("asked %zu times while waiting; longest gap %lld ms\n", asked.size(),
+              static_cast<long long>(longest.count()));
+  EXPECT_LE(longest.count(), 250) << "the waiting step comes every 50 ms";
+  EXPECT_LT(walked_away - asked.back(), std::chrono::milliseconds(250));
 }
 
 // Peak resident size since the last reset, in KiB; the reset makes the peak the current size.
