@@ -8,7 +8,8 @@
 set -euo pipefail
 
 run_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-ipafont-gothic)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libclang-rt-14-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libclang-rt-14-dev
+               fuse3 python3-fusepy python3-xlib xvfb)
 package_packages=(dpkg-dev desktop-file-utils appstream man-db librsvg2-bin imagemagick
                   xvfb x11-utils xdotool)
 screenshot_packages=(xvfb x11-utils xdotool imagemagick openbox)
