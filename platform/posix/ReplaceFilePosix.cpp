@@ -107,20 +107,34 @@ int CreateTemporaryFile(const std::string& folder, TemporaryName& name) {
   return -1;
 }
 
-// The file that `path` names: a symbolic link is followed to the file it points to, so that the
-// new contents replace that file and the link stays a link, as when the file is written in place.
+// The file that `path` names: our own symbolic link is followed to the file it points to, so that
+// the new contents replace that file and the link stays a link, as when the file is written in
+// place. A link of another user is not: anyone may plant one in a shared download folder, naming
+// a file of ours that the save would then overwrite.
 std::error_code ResolveLinks(const std::string& path, std::string& resolved) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
     resolved = path;
     return {};
   }
+  if (status.st_uid != ::geteuid()) return ReplaceRefusal::kForeignLink;
   struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
   };
   const std::unique_ptr<char, FreeDeleter> target(::realpath(path.c_str(), nullptr));
   if (!target) return SystemError(errno);  // a dangling link among others
   resolved = target.get();
+  return {};
+}
+
+// Puts the folder's entry for a renamed file on the disk, so that after a power cut the folder
+// holds the new file, not the old one or none. A file system that cannot sync a folder says so
+// with EINVAL; there is nothing more to do on it.
+std::error_code SyncFolder(const std::string& folder) {
+  const Descriptor handle(
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (handle.get() < 0) return SystemError(errno);
+  if (::fsync(handle.get()) != 0 && errno != EINVAL && errno != ENOTSUP) return SystemError(errno);
   return {};
 }
 
@@ -157,7 +171,28 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
   if (file.Close() != 0) return SystemError(errno);
   if (::rename(temporary.path().c_str(), target.c_str()) != 0) return SystemError(errno);
   temporary.Release();
-  return {};
+  return SyncFolder(FolderOf(target));
+}
+
+namespace {
+
+class ReplaceRefusalCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "sumvera-replace"; }
+  std::string message(int value) const override {
+    switch (static_cast<ReplaceRefusal>(value)) {
+      case ReplaceRefusal::kForeignLink:
+        return "Not followed: a symbolic link of another user has this name";
+    }
+    return "Refused";
+  }
+};
+
+}  // namespace
+
+std::error_code make_error_code(ReplaceRefusal refusal) {
+  static const ReplaceRefusalCategory category;
+  return {static_cast<int>(refusal), category};
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // warning when the file cannot be written.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "TempDir.h"
 #include "analysis/ChecksumFile.h"
 #include "app/Unit1.h"
+#include "platform/ReplaceFile.h"
 #include "support/ModalBoxes.h"
 
 namespace {
@@ -137,6 +139,24 @@ TEST_F(ChecksumTest, FailedSaveShowsAWarningWithTheReason) {
   ASSERT_EQ(answerer.boxes().size(), 2u);
   EXPECT_EQ(answerer.boxes()[1].text, SaveWarning(EACCES));
   EXPECT_EQ(ReadWhole(target), "old\r\n");
+}
+
+TEST_F(ChecksumTest, SaveRefusesALinkThatAnotherUserPlantedAtTheName) {
+  const std::string hashed = dir.Write("image.iso", "data");
+  const std::string victim = dir.Write("profile", "export PATH=/usr/bin\n");
+  std::filesystem::create_symlink("profile", hashed + ".md5");
+  if (::lchown((hashed + ".md5").c_str(), 65534, 65534) != 0)
+    GTEST_SKIP() << "this machine cannot give a link to another user (needs root)";
+  CurrentDigest = kDigest;
+  CurrentDigestPath = hashed;
+  form.Button6Click();
+  ASSERT_EQ(answerer.boxes().size(), 1u);
+  EXPECT_EQ(answerer.boxes()[0].text,
+            QStringLiteral("MD5ファイルを保存できませんでした。\n") +
+                QString::fromStdString(
+                    make_error_code(platform::ReplaceRefusal::kForeignLink).message()));
+  EXPECT_EQ(answerer.boxes()[0].caption, QStringLiteral("警告"));
+  EXPECT_EQ(ReadWhole(victim), "export PATH=/usr/bin\n");
 }
 
 TEST_F(ChecksumTest, NothingIsSavedWithoutADigest) {
