@@ -14,12 +14,14 @@ bool HandleWindowEvents(TForm1& form) {
   return form.Button5.isEnabled();
 }
 
-// One progress step: move the bar when its position changes, then let the window breathe.
+// One progress step: move the bar when its position changes, then let the window breathe. The
+// new position is painted at once, and only it: the bar is all that changed, and painting the
+// whole window a hundred times over cost more than a tenth of a second per file.
 bool TakeProgressStep(TForm1& form, std::int64_t bytes_read) {
   const auto position = digest::ProgressPosition(bytes_read, CurrentFileSize);
   if (position && *position != form.ProgressBar1.value()) {
     form.ProgressBar1.setValue(*position);
-    form.repaint();
+    form.ProgressBar1.repaint();
   }
   return HandleWindowEvents(form);
 }

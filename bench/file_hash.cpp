@@ -1,86 +1,43 @@
-// The whole hashing path against coreutils' md5sum in the same run: HashFileWithProgress on the
-// real window (offscreen) over a 1 GiB file held in the page cache, and md5sum over the same
-// file. Prints the usual Google Benchmark table, then "ratio ours/md5sum", the ratio of the
-// median wall-clock throughputs (above 1.00 means ours is faster), and the same ratio by the CPU
-// time each side used, which a busy machine disturbs less. The repetitions of the two sides run
-// in random interleaved order, so both see the same machine. Last, it hashes an 8 GiB sparse
-// file and prints the resident size before and after and the peak above the start, to show that
-// memory stays flat whatever the file's size.
+// The whole hashing path on the real window (offscreen) against coreutils' md5sum in the same run,
+// over a 2 GiB file: held in the page cache, and evicted from it before every run so that both
+// sides wait for the disk. HashFileWithProgress runs as the analysis calls it, with its progress
+// steps, repaints and event handling. Prints the usual Google Benchmark table, then the ratios of
+// the median wall-clock throughputs (above 1.00 means ours is faster) and the user and system
+// CPU time of each side (ours includes the reader process). The repetitions of the sides run in
+// random interleaved order, so all see the same machine.
 //
-// Environment: SUMVERA_BENCH_DIR, the folder for the two files (default: the temporary folder).
+// Then, outside the timed runs: the longest time the window went without handling its events
+// while a file was hashed (a click waits at most this long), and the resident size over an 8 GiB
+// sparse file, to show that memory stays flat whatever the file's size.
+//
+// Environment: SUMVERA_BENCH_DIR, the folder for the files (default: the temporary folder);
+// SUMVERA_BENCH_MIB, the size of the file in MiB (default 2048).
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
-#include <array>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "FileBench.h"
 #include "MedianReporter.h"
 #include "app/Unit1.h"
 
-extern char** environ;
-
 namespace {
 
-constexpr std::int64_t kFileSize = std::int64_t{1} << 30;
+using bench::CpuTime;
+
 constexpr std::int64_t kSparseSize = std::int64_t{8} << 30;
-constexpr double kMiB = 1024.0 * 1024.0;
 
-std::string g_file;  // the 1 GiB file both sides hash
-
-// A folder of our own for the bench's files, removed with them at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const char* base = std::getenv("SUMVERA_BENCH_DIR");
-    std::string pattern =
-        (base != nullptr ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-        "sumvera-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::string File(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-void WriteRandomFile(const std::string& path, std::int64_t size) {
-  std::ofstream out(path, std::ios::binary);
-  std::vector<char> block(1 << 20);
-  std::uint64_t x = 0x9e3779b97f4a7c15u;
-  for (std::int64_t written = 0; written < size;
-       written += static_cast<std::int64_t>(block.size())) {
-    for (char& byte : block) {
-      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-      byte = static_cast<char>(x);
-    }
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
-  }
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
+std::string g_file;
+std::int64_t g_size = 0;
 
 // What the analysis does around the call: the size, the bar at 0, Cancel enabled.
 std::optional<std::string> HashOnTheWindow(const std::string& path, std::int64_t size) {
@@ -94,57 +51,61 @@ std::optional<std::string> HashOnTheWindow(const std::string& path, std::int64_t
   return digest;
 }
 
-double ProcessCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+void Record(benchmark::State& state, const CpuTime& used) {
+  state.SetBytesProcessed(state.iterations() * g_size);
+  state.counters["user_s"] = benchmark::Counter(used.user, benchmark::Counter::kAvgIterations);
+  state.counters["sys_s"] = benchmark::Counter(used.system, benchmark::Counter::kAvgIterations);
 }
 
-double Seconds(const timeval& time) {
-  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+void Evict(benchmark::State& state) {
+  state.PauseTiming();
+  if (!bench::EvictFromCache(g_file)) state.SkipWithError("the page cache cannot be emptied");
+  state.ResumeTiming();
 }
 
-// Runs md5sum on `path`; its output goes to `output` (a file name) and its status is returned.
-// `cpu_seconds`, when given, receives the user and system time md5sum used.
-int RunMd5sum(const std::string& path, const char* output, double* cpu_seconds = nullptr) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  std::string program = "md5sum";
-  std::string argument = path;
-  std::array<char*, 3> argv = {program.data(), argument.data(), nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, "md5sum", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child) return -1;
-  if (cpu_seconds != nullptr) *cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void BM_HashFileWithProgress(benchmark::State& state) {
-  double cpu_seconds = 0.0;
+void BM_Ours(benchmark::State& state, bool evicted) {
+  CpuTime used;
   for (auto _ : state) {
-    const double start = ProcessCpuSeconds();
-    if (!HashOnTheWindow(g_file, kFileSize)) state.SkipWithError("hashing failed");
-    cpu_seconds += ProcessCpuSeconds() - start;
+    if (evicted) Evict(state);
+    const CpuTime start = CpuTime::Now();
+    if (!HashOnTheWindow(g_file, g_size)) state.SkipWithError("hashing failed");
+    const CpuTime spent = CpuTime::Now() - start;
+    used.user += spent.user;
+    used.system += spent.system;
   }
-  state.SetBytesProcessed(state.iterations() * kFileSize);
-  state.counters["cpu_s"] = benchmark::Counter(cpu_seconds, benchmark::Counter::kAvgIterations);
+  Record(state, used);
 }
 
-void BM_Md5sum(benchmark::State& state) {
-  double cpu_seconds = 0.0;
+void BM_Md5sum(benchmark::State& state, bool evicted) {
+  CpuTime used;
   for (auto _ : state) {
-    double used = 0.0;
-    if (RunMd5sum(g_file, "/dev/null", &used) != 0) state.SkipWithError("md5sum failed");
-    cpu_seconds += used;
+    if (evicted) Evict(state);
+    CpuTime spent;
+    if (bench::RunMd5sum(g_file, "/dev/null", &spent) != 0) state.SkipWithError("md5sum failed");
+    used.user += spent.user;
+    used.system += spent.system;
   }
-  state.SetBytesProcessed(state.iterations() * kFileSize);
-  state.counters["cpu_s"] = benchmark::Counter(cpu_seconds, benchmark::Counter::kAvgIterations);
+  Record(state, used);
+}
+
+// The longest time between two turns of the window's event handling while `path` is hashed: a
+// zero timer runs at every turn.
+double LongestEventGapMs(const std::string& path, std::int64_t size) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> turns;
+  QTimer probe;
+  probe.setInterval(0);
+  QObject::connect(&probe, &QTimer::timeout, &probe, [&] { turns.push_back(Clock::now()); });
+  probe.start();
+  const auto start = Clock::now();
+  turns.push_back(start);
+  HashOnTheWindow(path, size);
+  turns.push_back(Clock::now());
+  double longest = 0.0;
+  for (std::size_t i = 1; i < turns.size(); ++i)
+    longest = std::max(longest,
+                       std::chrono::duration<double, std::milli>(turns[i] - turns[i - 1]).count());
+  return longest;
 }
 
 // A value from /proc/self/status, in KiB.
@@ -158,7 +119,7 @@ long StatusKiB(const char* key) {
   return -1;
 }
 
-void ReportFlatMemory(const ScratchFolder& folder) {
+void ReportFlatMemory(const bench::ScratchFolder& folder) {
   const std::string sparse = folder.File("sparse-8g.bin");
   std::ofstream(sparse, std::ios::binary).close();
   std::filesystem::resize_file(sparse, static_cast<std::uintmax_t>(kSparseSize));
@@ -174,12 +135,28 @@ void ReportFlatMemory(const ScratchFolder& folder) {
       done ? "" : " (HASHING FAILED)", rss_before, rss_after, peak_after - peak_before);
 }
 
+void PrintRatio(const MedianReporter& reporter, const char* ours, const char* theirs,
+                const char* what) {
+  const double our_speed = reporter.Median(ours, "bytes_per_second");
+  const double their_speed = reporter.Median(theirs, "bytes_per_second");
+  if (our_speed <= 0.0 || their_speed <= 0.0) {
+    std::printf("ratio ours/md5sum (%s): not measured\n", what);
+    return;
+  }
+  std::printf(
+      "ratio ours/md5sum (%s): %.2f  (ours %.1f MiB/s, user %.3f s, sys %.3f s; md5sum %.1f "
+      "MiB/s, user %.3f s, sys %.3f s)\n",
+      what, our_speed / their_speed, our_speed / bench::kMiB, reporter.Median(ours, "user_s"),
+      reporter.Median(ours, "sys_s"), their_speed / bench::kMiB, reporter.Median(theirs, "user_s"),
+      reporter.Median(theirs, "sys_s"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
-  // The two sides' repetitions run interleaved unless the command line says otherwise. The
+  // The sides' repetitions run interleaved unless the command line says otherwise. The
   // application keeps its own view of argc and argv, so the benchmark gets a copy.
   std::vector<char*> arguments(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -189,55 +166,53 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argument_count, arguments.data());
   if (benchmark::ReportUnrecognizedArguments(argument_count, arguments.data())) return 1;
 
-  const ScratchFolder folder;
-  g_file = folder.File("random-1g.bin");
-  WriteRandomFile(g_file, kFileSize);
+  const char* mib = std::getenv("SUMVERA_BENCH_MIB");
+  g_size = (mib != nullptr ? std::atoll(mib) : 2048) << 20;
+  const bench::ScratchFolder folder;
+  g_file = folder.File("random.bin");
+  bench::WriteRandomFile(g_file, g_size);
   TForm1 form;
 
   // The first runs bring the file into the page cache and check that both sides agree.
-  const std::string md5sum_output = folder.File("md5sum.txt");
-  const auto ours = HashOnTheWindow(g_file, kFileSize);
-  if (RunMd5sum(g_file, md5sum_output.c_str()) != 0 || !ours) {
+  const auto ours = HashOnTheWindow(g_file, g_size);
+  const std::string theirs = bench::Md5sumDigest(g_file, folder.File("md5sum.txt"));
+  if (!ours || theirs.empty()) {
     std::fprintf(stderr, "warm-up failed: md5sum or our hashing did not finish\n");
     return 1;
   }
-  std::ifstream md5sum_result(md5sum_output);
-  std::string theirs;
-  md5sum_result >> theirs;
-  std::printf("digest of the 1 GiB file: ours %s, md5sum %s (%s)\n", ours->c_str(), theirs.c_str(),
+  std::printf("digest of the %lld MiB file: ours %s, md5sum %s (%s)\n",
+              static_cast<long long>(g_size >> 20), ours->c_str(), theirs.c_str(),
               *ours == theirs ? "agree" : "DIFFER");
   if (*ours != theirs) return 1;
 
-  // Each side runs five times one pass over the file; the ratio uses the medians. Wall-clock
+  // Each side runs five times one pass over the file; the ratios use the medians. Wall-clock
   // time, since md5sum's work happens in a child process.
-  for (auto [name, function] : {std::pair{"BM_HashFileWithProgress", &BM_HashFileWithProgress},
-                                std::pair{"BM_Md5sum", &BM_Md5sum}}) {
-    benchmark::RegisterBenchmark(name, function)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+  for (const bool evicted : {false, true}) {
+    const std::string suffix = evicted ? "/evicted" : "/cached";
+    for (auto [name, function] :
+         {std::pair{"BM_Ours", &BM_Ours}, std::pair{"BM_Md5sum", &BM_Md5sum}}) {
+      benchmark::RegisterBenchmark((name + suffix).c_str(), function, evicted)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(1)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
+    }
   }
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::fflush(stdout);
 
-  const double our_speed = reporter.Median("BM_HashFileWithProgress", "bytes_per_second");
-  const double md5sum_speed = reporter.Median("BM_Md5sum", "bytes_per_second");
-  const double our_cpu = reporter.Median("BM_HashFileWithProgress", "cpu_s");
-  const double md5sum_cpu = reporter.Median("BM_Md5sum", "cpu_s");
-  if (our_speed > 0.0 && md5sum_speed > 0.0 && our_cpu > 0.0 && md5sum_cpu > 0.0) {
-    std::printf(
-        "ratio ours/md5sum (1 GiB file in the page cache): %.2f  (ours %.1f MiB/s, "
-        "md5sum %.1f MiB/s, wall clock)\n",
-        our_speed / md5sum_speed, our_speed / kMiB, md5sum_speed / kMiB);
-    std::printf("ratio ours/md5sum by CPU time: %.2f  (ours %.3f s, md5sum %.3f s per GiB)\n",
-                md5sum_cpu / our_cpu, our_cpu, md5sum_cpu);
-  } else {
-    std::printf("ratio ours/md5sum (1 GiB file in the page cache): not measured\n");
-  }
+  PrintRatio(reporter, "BM_Ours/cached", "BM_Md5sum/cached", "file in the page cache");
+  PrintRatio(reporter, "BM_Ours/evicted", "BM_Md5sum/evicted", "file evicted before each run");
+  const double cached_gap = LongestEventGapMs(g_file, g_size);
+  const bool evicted = bench::EvictFromCache(g_file);
+  const double evicted_gap = LongestEventGapMs(g_file, g_size);
+  std::printf(
+      "longest time without event handling while hashing: %.1f ms in the page cache, %.1f ms "
+      "%s\n",
+      cached_gap, evicted_gap, evicted ? "evicted" : "(eviction refused)");
   std::fflush(stdout);
   ReportFlatMemory(folder);
   return 0;
