@@ -135,6 +135,12 @@ def main():
             skip("Xvfb did not start")
 
         environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        # In a sanitizer build the leak check runs after the program's own end, over every
+        # allocation of Qt and the libraries of the display (D-Bus among them, which keeps some on
+        # purpose): that is no part of how fast the program ends, and the window tests check our
+        # own code for leaks.
+        if "ASAN_OPTIONS" in environment:
+            environment["ASAN_OPTIONS"] += ":detect_leaks=0"
         sumvera = subprocess.Popen([program, os.path.join(mount, "hang-at-4m.bin")],
                                    env=environment, cwd=scratch)
         if not wait_for(lambda: log_has("hang"), 20):
