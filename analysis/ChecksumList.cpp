@@ -25,7 +25,10 @@ std::size_t LengthBeforeCr(std::string_view head, std::string_view tail) {
 }
 
 bool AllHexDigits(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), IsHexDigit);
+  // A plain loop: the test is inlined, which matters at a million lines.
+  for (const char byte : text)
+    if (!IsHexDigit(byte)) return false;
+  return true;
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -99,6 +102,19 @@ bool Unescape(std::string_view escaped, std::string& name) {
   return true;
 }
 
+// True when a folder part is relative and each of its components a plain name: "" or "a/b/",
+// not "/a/", "./a/", "a//b/" or "../a/". Joined to a folder in normal form, it gives one too.
+bool IsPlainRelativeFolder(std::string_view folder_part) {
+  std::size_t start = 0;
+  while (start < folder_part.size()) {
+    const std::size_t slash = std::min(folder_part.find('/', start), folder_part.size());
+    const std::string_view component = folder_part.substr(start, slash - start);
+    if (component.empty() || component == "." || component == "..") return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
 // True when a relative folder part ("", "./", ".//./") leads nowhere but to the list's own folder.
 bool IsOnlyCurrentFolder(std::string_view folder_part) {
   if (!folder_part.empty() && folder_part.front() == '/') return false;
@@ -110,6 +126,17 @@ bool IsOnlyCurrentFolder(std::string_view folder_part) {
     start = slash + 1;
   }
   return true;
+}
+
+// False when `line` cannot name a file called `file_name`, told cheaply. An md5sum line without
+// escapes ends with its name, and a name that stands for the file ends with the file's name;
+// tagged and escaped lines are left to the parser. Most lines of a large list are for other
+// files, and this spares them the parsing.
+bool MayNameFile(std::string_view line, std::string_view file_name) {
+  if (line.empty() || line.front() == '\\' || line.front() == 'M' || line.front() == 'm')
+    return true;
+  return line.size() >= file_name.size() &&
+         line.substr(line.size() - file_name.size()) == file_name;
 }
 
 }  // namespace
@@ -160,6 +187,21 @@ NameMatch MatchListedName(std::string_view name, std::string_view list_folder,
     return NameMatch::kNone;
   const std::string_view folder_part = name.substr(0, name.size() - file.name.size());
   if (!folder_part.empty() && folder_part.back() != '/') return NameMatch::kNone;
+
+  // The usual relative folder part ("", "sub/", "a/b/") is compared in place: a list in which
+  // every line ends in the file's name must not cost an allocation per line.
+  if (IsPlainRelativeFolder(folder_part)) {
+    if (folder_part.empty()) {
+      return list_folder == file.folder ? NameMatch::kOwnPath : NameMatch::kBareName;
+    }
+    const std::string_view base = list_folder == "/" ? std::string_view() : list_folder;
+    const std::string_view rest = folder_part.substr(0, folder_part.size() - 1);
+    const std::string_view folder = file.folder;
+    const bool own = folder.size() == base.size() + 1 + rest.size() &&
+                     folder.substr(0, base.size()) == base && folder[base.size()] == '/' &&
+                     folder.substr(base.size() + 1) == rest;
+    return own ? NameMatch::kOwnPath : NameMatch::kNone;
+  }
 
   std::string folder;
   if (!folder_part.empty() && folder_part.front() == '/') {
@@ -260,6 +302,7 @@ std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view li
   std::optional<std::string> by_bare_name;
   std::string unescaped;
   while (const auto line = reader.Next()) {
+    if (!MayNameFile(*line, target.name)) continue;
     const auto fields = SplitListLine(*line);
     if (!fields) continue;
     std::string_view name = fields->name;

@@ -8,6 +8,7 @@
 //   MD5SUMS of 4 GiB, sparse (zeros):        the search  vs. a plain read of its first 64 MiB
 //   MD5SUMS of 4 GiB of lines (see below):   the search  vs. a plain read of its first 64 MiB,
 //                                            each from the page cache and from the disk
+//   the same, every line "dir-N/<the file's name>": the search vs. the same plain read
 //   the same list dropped onto the window:   LoadExpectedDigest vs. the same plain read
 //
 // The list of lines holds md5sum lines for other files ("<digest>  dir/file-00000001.bin", 61
@@ -16,7 +17,7 @@
 // (posix_fadvise), which touches no other file. The folders' entries stay in the cache.
 //
 // Environment: SUMVERA_BENCH_DIR, the folder for the files (default: the temporary folder);
-// about 500 MiB of disk are used for a while.
+// about 600 MiB of disk are used for a while.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -68,11 +69,12 @@ class ScratchFolder {
 };
 
 struct Paths {
-  std::string plain_file;   // a file in a folder of 100,000 files without a list
-  std::string listed_file;  // a file in a folder of 100,000 lists that do not name it
-  std::string sparse_file;  // a file beside a sparse 4 GiB MD5SUMS
-  std::string lines_file;   // a file beside a 4 GiB MD5SUMS of lines for other files
-  std::string lines_list;   // that MD5SUMS
+  std::string plain_file;      // a file in a folder of 100,000 files without a list
+  std::string listed_file;     // a file in a folder of 100,000 lists that do not name it
+  std::string sparse_file;     // a file beside a sparse 4 GiB MD5SUMS
+  std::string lines_file;      // a file beside a 4 GiB MD5SUMS of lines for other files
+  std::string lines_list;      // that MD5SUMS
+  std::string same_name_file;  // a file beside a 4 GiB MD5SUMS whose every line ends in its name
 };
 Paths g_paths;
 
@@ -99,14 +101,16 @@ void FillFolder(const std::string& folder, const char* prefix, const char* suffi
   }
 }
 
-void WriteListOfLines(const std::string& path) {
+// `pattern` makes the name of line i ("%08lld" in it takes i).
+void WriteListOfLines(const std::string& path, const char* pattern) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("cannot create " + path);
   std::int64_t written = 0;
   char line[128];
+  char name[64];
   for (std::int64_t i = 0; written < kLinesPart; ++i) {
-    const int length = std::snprintf(line, sizeof line, "%s  dir/file-%08lld.bin\n", kOther.c_str(),
-                                     static_cast<long long>(i));
+    std::snprintf(name, sizeof name, pattern, static_cast<long long>(i));
+    const int length = std::snprintf(line, sizeof line, "%s  %s\n", kOther.c_str(), name);
     written +=
         static_cast<std::int64_t>(std::fwrite(line, 1, static_cast<std::size_t>(length), file));
   }
@@ -212,6 +216,14 @@ void BM_ReadListOfLinesCached(benchmark::State& state) {
   Measure(
       state, [] { return ReadHead(g_paths.lines_list); }, Nothing);
 }
+void BM_SearchListOfSameNames(benchmark::State& state) {
+  Measure(
+      state, [] { return SearchFindsNothing(g_paths.same_name_file); }, Nothing);
+}
+void BM_ReadListOfSameNames(benchmark::State& state) {
+  Measure(
+      state, [] { return ReadHead(FolderOf(g_paths.same_name_file) + "/MD5SUMS"); }, Nothing);
+}
 void BM_SearchListOfLinesFromDisk(benchmark::State& state) {
   Measure(
       state, [] { return SearchFindsNothing(g_paths.lines_file); },
@@ -254,7 +266,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argument_count, arguments.data())) return 1;
 
   const ScratchFolder scratch;
-  std::printf("preparing: two folders of %d entries, two lists of 4 GiB ...\n", kEntries);
+  std::printf("preparing: two folders of %d entries, three lists of 4 GiB ...\n", kEntries);
   std::fflush(stdout);
   const std::string plain = MakeFolder(scratch, "plain");
   FillFolder(plain, "file-", ".bin");
@@ -271,7 +283,11 @@ int main(int argc, char** argv) {
   g_paths.lines_file = lines + "/data.bin";
   WriteFile(g_paths.lines_file, "abc");
   g_paths.lines_list = lines + "/MD5SUMS";
-  WriteListOfLines(g_paths.lines_list);
+  WriteListOfLines(g_paths.lines_list, "dir/file-%08lld.bin");
+  const std::string same = MakeFolder(scratch, "same");
+  g_paths.same_name_file = same + "/data.bin";
+  WriteFile(g_paths.same_name_file, "abc");
+  WriteListOfLines(same + "/MD5SUMS", "dir-%08lld/data.bin");
 
   TForm1 form;
   CurrentDigestPath = g_paths.lines_file;  // as after hashing the file beside the list
@@ -284,6 +300,8 @@ int main(int argc, char** argv) {
        "BM_ReadListOfLinesCached"},
       {"4 GiB MD5SUMS of lines, from disk", "BM_SearchListOfLinesFromDisk",
        "BM_ReadListOfLinesFromDisk"},
+      {"4 GiB MD5SUMS, every line the file's name elsewhere", "BM_SearchListOfSameNames",
+       "BM_ReadListOfSameNames"},
       {"4 GiB MD5SUMS of lines dropped on the window, page cache", "BM_DropListOfLinesOnTheWindow",
        "BM_ReadListOfLinesCached"},
   };
@@ -297,6 +315,8 @@ int main(int argc, char** argv) {
       {"BM_ReadSparseList", BM_ReadSparseList},
       {"BM_SearchListOfLinesCached", BM_SearchListOfLinesCached},
       {"BM_ReadListOfLinesCached", BM_ReadListOfLinesCached},
+      {"BM_SearchListOfSameNames", BM_SearchListOfSameNames},
+      {"BM_ReadListOfSameNames", BM_ReadListOfSameNames},
       {"BM_SearchListOfLinesFromDisk", BM_SearchListOfLinesFromDisk},
       {"BM_ReadListOfLinesFromDisk", BM_ReadListOfLinesFromDisk},
       {"BM_DropListOfLinesOnTheWindow", BM_DropListOfLinesOnTheWindow},

@@ -8,8 +8,9 @@
 // regular-expression search of the two patterns over the line with double-byte characters
 // masked. As a list, the lines that the reader gives, under several byte budgets, are those of
 // a plain split of the bytes it may read; each line is parsed as the regular expressions of the
-// two line forms parse it; and the digest found for a file is that of the first of those lines
-// naming it by its path, else by its bare name.
+// two line forms parse it; a name relates to a file as the long way through the normal form of
+// its folder says; and the digest found for a file is that of the first of those lines naming
+// it by its path, else by its bare name.
 
 #include <algorithm>
 #include <cstddef>
@@ -150,6 +151,27 @@ std::optional<std::optional<analysis::ListLine>> ListLineByPatterns(std::string_
   return parsed;
 }
 
+// How a name relates to a file, worked out the long way: the name's folder part joined to the
+// list's folder (unless absolute) and brought to normal form, then compared.
+analysis::NameMatch MatchByNormalForm(const std::string& name, std::string_view list_folder,
+                                      const analysis::ListedFile& file) {
+  const std::size_t slash = name.rfind('/');
+  const std::string own_name = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (own_name != file.name) return analysis::NameMatch::kNone;
+  const std::string folder_part = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  const bool absolute = !folder_part.empty() && folder_part[0] == '/';
+  const std::string joined = absolute ? folder_part : std::string(list_folder) + "/" + folder_part;
+  if (analysis::NormalFolder(joined) == file.folder) return analysis::NameMatch::kOwnPath;
+  if (absolute) return analysis::NameMatch::kNone;
+  // Bare: nothing but "." components and slashes before the name.
+  for (std::size_t i = 0; i < folder_part.size(); ++i) {
+    const bool dot_component = folder_part[i] == '.' && (i == 0 || folder_part[i - 1] == '/') &&
+                               i + 1 < folder_part.size() && folder_part[i + 1] == '/';
+    if (folder_part[i] != '/' && !dot_component) return analysis::NameMatch::kNone;
+  }
+  return analysis::NameMatch::kBareName;
+}
+
 // The lines of `contents` by a plain split, as a reader with `budget` bytes and `limit` should
 // give them.
 std::vector<std::string> SplitLines(std::string_view contents, std::int64_t budget,
@@ -214,14 +236,15 @@ void CheckList(std::string_view contents, std::size_t limit) {
     }
 
     for (const analysis::ListedFile& target :
-         {analysis::ListedFile{"/d", "a.iso"}, analysis::ListedFile{"/d", "a\\b\nc"}}) {
-      for (const std::string_view list_folder : {"/d", "/e"}) {
+         {analysis::ListedFile{"/d", "a.iso"}, analysis::ListedFile{"/d/s", "a\\b\nc"}}) {
+      for (const std::string_view list_folder : {"/", "/d", "/d/s", "/e"}) {
         std::optional<std::string> own;
         std::optional<std::string> bare;
         for (const std::string& line : lines) {
           const auto parsed = analysis::ParseListLine(line);
           if (!parsed) continue;
           const auto match = analysis::MatchListedName(parsed->name, list_folder, target);
+          Require(match == MatchByNormalForm(parsed->name, list_folder, target));
           if (match == analysis::NameMatch::kOwnPath && !own) own = parsed->digest;
           if (match == analysis::NameMatch::kBareName && !bare) bare = parsed->digest;
         }
