@@ -91,6 +91,9 @@ class TForm1 : public QWidget {
   void AnalyzeFile(const std::string& path);
   std::string GetOSDescription();
   void LoadExpectedDigest(const std::string& path);
+  // Searches the folder of the file at `path` for a checksum list that names it and puts the
+  // digest of its line into Edit1, as LoadExpectedDigest does.
+  void LoadListedDigest(const std::string& path);
   void UpdateCompareButton();
   void CompareAndReport(bool end_of_analysis);
 
@@ -115,9 +118,14 @@ class TForm1 : public QWidget {
   void SetReportCursorBusy(bool busy);
   void ReplaceReportLine(const std::string& line);
   void ShowReadFailure();
+  void ShowExpectedDigest(const std::string& digest);
+  // The file whose line a checksum list is searched for.
+  const std::string& FileForLists() const;
 
   // An analysis is running (possibly with handlers nested in its message processing).
   bool analysing_ = false;
+  // The resolved path of the file that the running analysis hashes, or empty.
+  std::string file_under_analysis_;
   // The window was closed: an analysis still running winds down without further questions.
   bool closing_ = false;
   // The system's reason when the last hashing stopped at a failed read.

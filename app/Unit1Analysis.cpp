@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <utility>
 
 #include "analysis/ChecksumFile.h"
 #include "analysis/LongPath.h"
@@ -52,6 +53,21 @@ std::string ResolvePath(const std::string& path) {
   return path;
 }
 
+// Gives a value for as long as it lives, then the one it had before.
+template <typename T>
+class ValueScope {
+ public:
+  ValueScope(T& value, T scoped)
+      : value_(value), previous_(std::exchange(value, std::move(scoped))) {}
+  ~ValueScope() { value_ = std::move(previous_); }
+  ValueScope(const ValueScope&) = delete;
+  ValueScope& operator=(const ValueScope&) = delete;
+
+ private:
+  T& value_;
+  T previous_;
+};
+
 // Marks the form busy with an analysis for as long as it lives.
 class AnalysisScope {
  public:
@@ -89,9 +105,15 @@ void TForm1::AnalyzeFile(const std::string& path) {
   AnalysisScope busy(analysing_);
   const std::string resolved = ResolvePath(path);
 
+  // Checksum lists, found here or dropped onto Edit1 meanwhile, are read for this file's line.
+  const ValueScope<std::string> listed(file_under_analysis_, resolved);
   if (Edit1.text().isEmpty()) {
     const std::string companion = analysis::FindCompanionChecksum(resolved);
-    if (!companion.empty()) LoadExpectedDigest(companion);
+    if (!companion.empty()) {
+      LoadExpectedDigest(companion);
+    } else {
+      LoadListedDigest(resolved);
+    }
   }
 
   report::Clear(Memo1);

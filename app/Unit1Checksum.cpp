@@ -1,18 +1,30 @@
 // Checksum files: reading the expected digest into Edit1, and saving the computed digest.
 
 #include "analysis/ChecksumFile.h"
+#include "analysis/ChecksumList.h"
 #include "app/MessageDialog.h"
 #include "app/Unit1.h"
 #include "components/LocalText.h"
-#include "platform/LeadBytes.h"
 
-void TForm1::LoadExpectedDigest(const std::string& path) {
-  const auto line = analysis::ReadFirstLine(path);
-  if (!line) return;
-  const std::string digest = analysis::ExpectedDigest(*line, platform::SystemLeadBytes());
-  if (digest.empty()) return;
+const std::string& TForm1::FileForLists() const {
+  // While a file is analysed the digest to come is its own, whatever was hashed before.
+  return file_under_analysis_.empty() ? CurrentDigestPath : file_under_analysis_;
+}
+
+void TForm1::ShowExpectedDigest(const std::string& digest) {
   Edit1.setText(ToDisplay(digest));
   Edit1.selectAll();
+}
+
+void TForm1::LoadExpectedDigest(const std::string& path) {
+  // A list names many files: the line of the file at hand, else the first line.
+  const std::string digest = analysis::ReadExpectedDigest(path, FileForLists());
+  if (!digest.empty()) ShowExpectedDigest(digest);
+}
+
+void TForm1::LoadListedDigest(const std::string& path) {
+  const auto found = analysis::SearchChecksumLists(path);
+  if (found) ShowExpectedDigest(found->digest);
 }
 
 void TForm1::Button6Click() {

@@ -4,15 +4,50 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 // True when `path` names a regular file, following symbolic links. Folders, FIFOs, sockets and
 // devices do not count: reading one could block forever or means nothing to a checksum.
 bool FileExists(const std::string& path);
+
+// A file opened for reading, closed when the handle goes.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `path` for reading, unbuffered (every read goes to the system, so what a caller counts
+// is what was read), when it is a regular file. Anything else is never opened; and a regular
+// file that something else takes the place of between the look and the opening is refused
+// without blocking.
+FileHandle OpenRegularFile(const std::string& path);
+
+// What a folder's listing tells about an entry without a further look.
+enum class EntryKind {
+  kRegular,  // a regular file
+  kOther,    // a folder, FIFO, socket or device
+  kUnknown,  // a symbolic link, or a file system that does not say
+};
+
+// Calls `visit` with the name and kind of every entry of `folder` except "." and "..", in the
+// folder's own order. False when the folder cannot be read.
+bool ForEachFolderEntry(const std::string& folder,
+                        const std::function<void(std::string_view name, EntryKind kind)>& visit);
+
+// The absolute form of the folder `folder`, with symbolic links, "." and ".." resolved; none
+// when it does not exist or cannot be examined.
+std::optional<std::string> CanonicalFolder(const std::string& folder);
+
+// The current working folder, or none.
+std::optional<std::string> CurrentFolder();
 
 // Size in bytes and last-write time of the file at `path`, when the system can tell.
 struct FileStatus {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes, each for a short bounded time, the two readers of outside files: the version-resource
-# reader (seeded with the test images) and the first line of checksum files with the digest taken
-# from it. clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer; only the fuzz
+# reader (seeded with the test images) and checksum files, their first line with the digest taken
+# from it and their lines read as a checksum list. clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer; only the fuzz
 # targets and the core they need are built.
 # Environment: SUMVERA_FUZZ_SECONDS (default 30 per target).
 set -euo pipefail

@@ -1,0 +1,439 @@
+#include "analysis/ChecksumList.h"
+
+#include <algorithm>
+
+#include "analysis/ChecksumFile.h"
+#include "analysis/HexDigit.h"
+#include "analysis/PathParts.h"
+#include "platform/FileSystem.h"
+#include "platform/LeadBytes.h"
+#include "platform/PathSyntax.h"
+
+namespace analysis {
+namespace {
+
+constexpr std::size_t kDigestLength = 32;
+constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kTagTail = ") = ";
+
+// The length of a line made of `head` and `tail`, without a CR that ends it.
+std::size_t LengthBeforeCr(std::string_view head, std::string_view tail) {
+  const std::size_t length = head.size() + tail.size();
+  const char last = !tail.empty() ? tail.back() : (!head.empty() ? head.back() : '\0');
+  return last == '\r' ? length - 1 : length;
+}
+
+bool AllHexDigits(std::string_view text) {
+  // A plain loop: the test is inlined, which matters at a million lines.
+  for (const char byte : text)
+    if (!IsHexDigit(byte)) return false;
+  return true;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The parts of a line that names a file, as they stand in the line.
+struct LineFields {
+  std::string_view digest;
+  std::string_view name;  // escapes not yet undone
+  bool escaped = false;
+};
+
+std::optional<LineFields> SplitListLine(std::string_view line) {
+  LineFields fields;
+  if (!line.empty() && line.front() == '\\') {
+    fields.escaped = true;
+    line.remove_prefix(1);
+  }
+  // <digest><space>[<space or *>]<name>
+  if (line.size() > kDigestLength + 1 && line[kDigestLength] == ' ' &&
+      AllHexDigits(line.substr(0, kDigestLength))) {
+    std::string_view name = line.substr(kDigestLength + 1);
+    if (name.front() == ' ' || name.front() == '*') name.remove_prefix(1);
+    if (name.empty()) return std::nullopt;
+    fields.digest = line.substr(0, kDigestLength);
+    fields.name = name;
+    return fields;
+  }
+  // MD5 (<name>) = <digest>
+  constexpr std::size_t kHead = 5;  // "MD5 ("
+  if (line.size() > kHead + kTagTail.size() + kDigestLength &&
+      EqualsIgnoringAsciiCase(line.substr(0, 3), "md5") && line.substr(3, 2) == " (") {
+    const std::size_t digest_at = line.size() - kDigestLength;
+    const std::size_t tail_at = digest_at - kTagTail.size();
+    if (line.substr(tail_at, kTagTail.size()) != kTagTail || !AllHexDigits(line.substr(digest_at)))
+      return std::nullopt;
+    fields.digest = line.substr(digest_at);
+    fields.name = line.substr(kHead, tail_at - kHead);
+    return fields;
+  }
+  return std::nullopt;
+}
+
+// md5sum's escapes undone into `name`: "\\" a backslash, "\n" LF, "\r" CR. False for any other
+// escape or a backslash at the end.
+bool Unescape(std::string_view escaped, std::string& name) {
+  name.clear();
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] != '\\') {
+      name.push_back(escaped[i]);
+      continue;
+    }
+    if (++i == escaped.size()) return false;
+    switch (escaped[i]) {
+      case '\\':
+        name.push_back('\\');
+        break;
+      case 'n':
+        name.push_back('\n');
+        break;
+      case 'r':
+        name.push_back('\r');
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// True when a folder part is relative and each of its components a plain name: "" or "a/b/",
+// not "/a/", "./a/", "a//b/" or "../a/". Joined to a folder in normal form, it gives one too.
+bool IsPlainRelativeFolder(std::string_view folder_part) {
+  std::size_t start = 0;
+  while (start < folder_part.size()) {
+    const std::size_t slash = std::min(folder_part.find('/', start), folder_part.size());
+    const std::string_view component = folder_part.substr(start, slash - start);
+    if (component.empty() || component == "." || component == "..") return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+// True when a relative folder part ("", "./", ".//./") leads nowhere but to the list's own folder.
+bool IsOnlyCurrentFolder(std::string_view folder_part) {
+  if (!folder_part.empty() && folder_part.front() == '/') return false;
+  std::size_t start = 0;
+  while (start < folder_part.size()) {
+    const std::size_t slash = std::min(folder_part.find('/', start), folder_part.size());
+    const std::string_view component = folder_part.substr(start, slash - start);
+    if (!component.empty() && component != ".") return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+// False when `line` cannot name a file called `file_name`, told cheaply. An md5sum line without
+// escapes ends with its name, and a name that stands for the file ends with the file's name;
+// tagged and escaped lines are left to the parser. Most lines of a large list are for other
+// files, and this spares them the parsing.
+bool MayNameFile(std::string_view line, std::string_view file_name) {
+  if (line.empty() || line.front() == '\\' || line.front() == 'M' || line.front() == 'm')
+    return true;
+  return line.size() >= file_name.size() &&
+         line.substr(line.size() - file_name.size()) == file_name;
+}
+
+}  // namespace
+
+// ---- Lines ---------------------------------------------------------------------------------
+
+std::optional<ListLine> ParseListLine(std::string_view line) {
+  const auto fields = SplitListLine(line);
+  if (!fields) return std::nullopt;
+  ListLine parsed{std::string(fields->digest), {}};
+  if (!fields->escaped) {
+    parsed.name = fields->name;
+  } else if (!Unescape(fields->name, parsed.name)) {
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+// ---- Names ---------------------------------------------------------------------------------
+
+std::string NormalFolder(std::string_view absolute) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  while (start <= absolute.size()) {
+    const std::size_t slash = std::min(absolute.find('/', start), absolute.size());
+    const std::string_view component = absolute.substr(start, slash - start);
+    if (component == "..") {
+      if (!components.empty()) components.pop_back();
+    } else if (!component.empty() && component != ".") {
+      components.push_back(component);
+    }
+    start = slash + 1;
+  }
+  if (components.empty()) return "/";
+  std::string folder;
+  for (const std::string_view component : components) {
+    folder += '/';
+    folder += component;
+  }
+  return folder;
+}
+
+NameMatch MatchListedName(std::string_view name, std::string_view list_folder,
+                          const ListedFile& file) {
+  // Most lines of a list are for other files: their last component tells, without any work.
+  if (file.name.empty() || name.size() < file.name.size() ||
+      name.substr(name.size() - file.name.size()) != file.name)
+    return NameMatch::kNone;
+  const std::string_view folder_part = name.substr(0, name.size() - file.name.size());
+  if (!folder_part.empty() && folder_part.back() != '/') return NameMatch::kNone;
+
+  // The usual relative folder part ("", "sub/", "a/b/") is compared in place: a list in which
+  // every line ends in the file's name must not cost an allocation per line.
+  if (IsPlainRelativeFolder(folder_part)) {
+    if (folder_part.empty()) {
+      return list_folder == file.folder ? NameMatch::kOwnPath : NameMatch::kBareName;
+    }
+    const std::string_view base = list_folder == "/" ? std::string_view() : list_folder;
+    const std::string_view rest = folder_part.substr(0, folder_part.size() - 1);
+    const std::string_view folder = file.folder;
+    const bool own = folder.size() == base.size() + 1 + rest.size() &&
+                     folder.substr(0, base.size()) == base && folder[base.size()] == '/' &&
+                     folder.substr(base.size() + 1) == rest;
+    return own ? NameMatch::kOwnPath : NameMatch::kNone;
+  }
+
+  std::string folder;
+  if (!folder_part.empty() && folder_part.front() == '/') {
+    folder = NormalFolder(folder_part);
+  } else {
+    std::string joined(list_folder);
+    joined += '/';
+    joined += folder_part;
+    folder = NormalFolder(joined);
+  }
+  if (folder == file.folder) return NameMatch::kOwnPath;
+  return IsOnlyCurrentFolder(folder_part) ? NameMatch::kBareName : NameMatch::kNone;
+}
+
+// ---- Reading -------------------------------------------------------------------------------
+
+ListLineReader::ListLineReader(std::FILE* file, std::int64_t& bytes_left, std::size_t line_limit)
+    : file_(file), bytes_left_(bytes_left), line_limit_(line_limit), chunk_(kChunkSize) {}
+
+void ListLineReader::Refill() {
+  begin_ = end_ = 0;
+  const std::size_t wanted = static_cast<std::size_t>(
+      std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(bytes_left_, 0)));
+  if (wanted == 0) {
+    input_over_ = true;
+    return;
+  }
+  const std::size_t got = std::fread(chunk_.data(), 1, wanted, file_);
+  bytes_left_ -= static_cast<std::int64_t>(got);
+  end_ = got;
+  if (got < wanted) {
+    input_over_ = true;
+    file_ended_ = std::ferror(file_) == 0;
+  }
+}
+
+std::string_view ListLineReader::Finish(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (first_line_ && line.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    line.remove_prefix(kByteOrderMark.size());
+  first_line_ = false;
+  return line;
+}
+
+std::optional<std::string_view> ListLineReader::Next() {
+  if (held_given_) {
+    held_.clear();
+    held_given_ = false;
+  }
+  for (;;) {
+    if (begin_ == end_) {
+      if (!input_over_) {
+        Refill();
+        continue;
+      }
+      // A last line without a line end: whole only when the file itself ended.
+      if (file_ended_ && !overlong_ && !held_.empty() && LengthBeforeCr(held_, {}) <= line_limit_) {
+        held_given_ = true;
+        return Finish(held_);
+      }
+      held_.clear();
+      return std::nullopt;
+    }
+    const std::string_view unread(chunk_.data() + begin_, end_ - begin_);
+    const std::size_t line_end = unread.find('\n');
+    if (line_end == std::string_view::npos) {
+      if (!overlong_) {
+        // One byte more than the limit may be the CR of a CR LF.
+        if (held_.size() + unread.size() > line_limit_ + 1) {
+          overlong_ = true;
+          held_.clear();
+        } else {
+          held_.append(unread);
+        }
+      }
+      begin_ = end_;
+      continue;
+    }
+    const std::string_view piece = unread.substr(0, line_end);
+    begin_ += line_end + 1;
+    if (overlong_ || LengthBeforeCr(held_, piece) > line_limit_) {
+      overlong_ = false;
+      first_line_ = false;
+      held_.clear();
+      continue;
+    }
+    if (held_.empty()) return Finish(piece);
+    held_.append(piece);
+    held_given_ = true;
+    return Finish(held_);
+  }
+}
+
+std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view list_folder,
+                                            const ListedFile& target, std::int64_t& bytes_left,
+                                            std::size_t line_limit) {
+  ListLineReader reader(file, bytes_left, line_limit);
+  std::optional<std::string> by_bare_name;
+  std::string unescaped;
+  while (const auto line = reader.Next()) {
+    if (!MayNameFile(*line, target.name)) continue;
+    const auto fields = SplitListLine(*line);
+    if (!fields) continue;
+    std::string_view name = fields->name;
+    if (fields->escaped) {
+      if (!Unescape(fields->name, unescaped)) continue;
+      name = unescaped;
+    }
+    switch (MatchListedName(name, list_folder, target)) {
+      case NameMatch::kOwnPath:
+        return std::string(fields->digest);
+      case NameMatch::kBareName:
+        if (!by_bare_name) by_bare_name = std::string(fields->digest);
+        break;
+      case NameMatch::kNone:
+        break;
+    }
+  }
+  return by_bare_name;
+}
+
+// ---- On this system ------------------------------------------------------------------------
+
+std::optional<ListedFile> ListedFileOf(const std::string& path) {
+  const platform::PathSyntax syntax = platform::NativePathSyntax();
+  const auto separator = FindLastSeparator(path, syntax, platform::SystemLeadBytes());
+  ListedFile file;
+  std::string folder;
+  if (separator) {
+    file.name = path.substr(*separator + 1);
+    folder = path.substr(0, *separator + 1);
+  } else {
+    file.name = path;
+    folder = ".";
+  }
+  if (file.name.empty()) return std::nullopt;
+  if (const auto canonical = platform::CanonicalFolder(folder)) {
+    file.folder = NormalFolder(*canonical);
+  } else if (folder.front() == '/') {
+    file.folder = NormalFolder(folder);
+  } else if (const auto current = platform::CurrentFolder()) {
+    file.folder = NormalFolder(*current + "/" + folder);
+  } else {
+    return std::nullopt;
+  }
+  return file;
+}
+
+std::string ReadExpectedDigest(const std::string& checksum_path, const std::string& listed_path) {
+  const platform::FileHandle file = platform::OpenRegularFile(checksum_path);
+  if (!file) return {};
+  if (!listed_path.empty()) {
+    const auto target = ListedFileOf(listed_path);
+    const auto list = ListedFileOf(checksum_path);
+    if (target && list) {
+      std::int64_t bytes_left = kListReadLimit;
+      if (auto digest = FindListedDigest(file.get(), list->folder, *target, bytes_left))
+        return *digest;
+    }
+    std::rewind(file.get());
+  }
+  const auto line = ReadFirstLine(file.get());
+  if (!line) return {};
+  return ExpectedDigest(*line, platform::SystemLeadBytes());
+}
+
+// ---- Searching -----------------------------------------------------------------------------
+
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool IsWellKnownListName(std::string_view name) {
+  return std::find(std::begin(kListNames), std::end(kListNames), name) != std::end(kListNames);
+}
+
+// The first `count` names, in byte order, of the folder's entries that may be lists: names that
+// end in ".md5" or ".md5sum", other than the well-known ones, of entries that are not plainly
+// folders, FIFOs or devices. Only `count` names are held however large the folder.
+std::vector<std::string> FurtherListNames(const std::string& folder, std::size_t count) {
+  std::vector<std::string> names;
+  if (count == 0) return names;
+  platform::ForEachFolderEntry(folder, [&](std::string_view name, platform::EntryKind kind) {
+    if (kind == platform::EntryKind::kOther) return;
+    if (!EndsWith(name, ".md5") && !EndsWith(name, ".md5sum")) return;
+    if (names.size() == count && name >= names.back()) return;
+    if (IsWellKnownListName(name)) return;
+    names.insert(std::lower_bound(names.begin(), names.end(), name), std::string(name));
+    if (names.size() > count) names.pop_back();
+  });
+  return names;
+}
+
+}  // namespace
+
+std::optional<ListedDigest> SearchChecksumLists(const std::string& path,
+                                                const ListSearchLimits& limits) {
+  const auto target = ListedFileOf(path);
+  if (!target) return std::nullopt;
+  const PathParts parts =
+      SplitPath(path, platform::NativePathSyntax(), platform::SystemLeadBytes());
+  const std::string prefix = parts.drive + parts.directory;  // the folder, with its separator
+
+  int files_left = limits.files;
+  std::int64_t bytes_left = limits.bytes;
+  auto out_of_bounds = [&] { return files_left <= 0 || bytes_left <= 0; };
+  // The digest that the list of this name gives, when it is a regular file that names the file.
+  auto try_list = [&](std::string_view name) -> std::optional<ListedDigest> {
+    std::string list = prefix;
+    list += name;
+    if (!platform::FileExists(list)) return std::nullopt;  // a FIFO or folder is never opened
+    --files_left;
+    const platform::FileHandle file = platform::OpenRegularFile(list);
+    if (!file) return std::nullopt;
+    auto digest = FindListedDigest(file.get(), target->folder, *target, bytes_left);
+    if (!digest) return std::nullopt;
+    return ListedDigest{std::move(list), std::move(*digest)};
+  };
+
+  for (const std::string_view name : kListNames) {
+    if (out_of_bounds()) return std::nullopt;
+    if (auto found = try_list(name)) return found;
+  }
+  if (out_of_bounds()) return std::nullopt;
+  const std::string folder = prefix.empty() ? std::string(".") : prefix;
+  for (const std::string& name : FurtherListNames(folder, static_cast<std::size_t>(files_left))) {
+    if (out_of_bounds()) return std::nullopt;
+    if (auto found = try_list(name)) return found;
+  }
+  return std::nullopt;
+}
+
+}  // namespace analysis

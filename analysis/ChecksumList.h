@@ -1,0 +1,153 @@
+#pragma once
+// Checksum lists: files that hold the digests of several files, one line each, such as the
+// MD5SUMS of a download folder or a name.md5 for a disc image and its cue sheet. Finding the line
+// that names one file, reading a list line by line within fixed bounds, and searching a file's
+// folder for a list that names it.
+//
+// Names in a list are bytes: they are compared exactly and never decoded. They are relative to
+// the list's own folder, with '/' between components.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace analysis {
+
+// ---- Lines that name a file ---------------------------------------------------------------
+
+// The longest line that is looked at, without its line end. A name that the system accepts is
+// far shorter, even with every byte escaped; longer lines are passed over unread.
+inline constexpr std::size_t kListLineLimit = 16 * 1024;
+
+// What a line of a list says: a file's name and its expected digest.
+struct ListLine {
+  std::string digest;  // 32 hexadecimal digits, in the letter case of the line
+  std::string name;    // the file's name as bytes, with md5sum's escapes undone
+};
+
+// The file and digest of one line (without its line end), in one of these forms:
+//   <32 hex><space><space or *><name>   as md5sum writes it;
+//   <32 hex><space><name>               as this program and BSD's "md5 -r" write it;
+//   MD5 (<name>) = <32 hex>             the tagged form, "MD5" in any letter case.
+// A line that begins with a backslash carries md5sum's escapes in its name ("\\", "\n" and "\r"
+// for a backslash, LF and CR); its digest or tag starts after that backslash, and any other
+// escape makes it no line of a list. The name is never empty. None for blank lines, comments
+// and anything else.
+std::optional<ListLine> ParseListLine(std::string_view line);
+
+// ---- Which file a name stands for ----------------------------------------------------------
+
+// A file as a list names it: its folder and its own name.
+struct ListedFile {
+  std::string folder;  // absolute, components joined by single '/', no "." or ".."; "/" for root
+  std::string name;    // the final component of the file's path
+};
+
+// `absolute` (a path that begins with '/') with empty and "." components dropped and each ".."
+// taking away the component before it, in the form of ListedFile::folder.
+std::string NormalFolder(std::string_view absolute);
+
+// How a name in a list relates to a file.
+enum class NameMatch {
+  kNone,      // another file
+  kOwnPath,   // taken relative to the list's folder (or as it stands, when absolute), the file
+  kBareName,  // the file's own name without a folder part ("a.iso", "./a.iso"), in a list that
+              // lies in another folder than the file
+};
+
+// How `name`, from a list in the folder `list_folder` (in the form of ListedFile::folder),
+// relates to `file`.
+NameMatch MatchListedName(std::string_view name, std::string_view list_folder,
+                          const ListedFile& file);
+
+// ---- Reading a list ------------------------------------------------------------------------
+
+// The lines of a list, one at a time. Lines end with LF or CR LF; a UTF-8 byte-order mark
+// before the first line is dropped. Lines longer than the limit are skipped whole. At most
+// `bytes_left` bytes are taken from the stream, and the count is lowered by each read; when it
+// runs out, a line that is cut there is not given. A last line without a line end is given only
+// when the file ends before the count does.
+class ListLineReader {
+ public:
+  ListLineReader(std::FILE* file, std::int64_t& bytes_left,
+                 std::size_t line_limit = kListLineLimit);
+
+  // The next line, without its line end, valid until the next call; none at the end of the
+  // file, after a read error, or when the byte count has run out.
+  std::optional<std::string_view> Next();
+
+ private:
+  void Refill();
+  std::string_view Finish(std::string_view line);
+
+  std::FILE* file_;
+  std::int64_t& bytes_left_;
+  std::size_t line_limit_;
+  std::vector<char> chunk_;
+  std::size_t begin_ = 0;  // the unread part of chunk_
+  std::size_t end_ = 0;
+  std::string held_;  // the head of a line that goes on in the next chunk
+  bool held_given_ = false;
+  bool overlong_ = false;  // the line being read is over the limit: the rest of it is dropped
+  bool first_line_ = true;
+  bool input_over_ = false;
+  bool file_ended_ = false;  // the input ended with the file itself, not by error or count
+};
+
+// The digest that the list read from `file` gives for `target`: that of the first line whose name
+// is the target's own path, or failing that, of the first line that names it by its bare name.
+// None when no line names it. Reads line by line as ListLineReader does.
+std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view list_folder,
+                                            const ListedFile& target, std::int64_t& bytes_left,
+                                            std::size_t line_limit = kListLineLimit);
+
+// ---- On this system ------------------------------------------------------------------------
+
+// At most this many bytes are read from checksum lists for one file: one dropped list, or all
+// the lists of one search of a folder.
+inline constexpr std::int64_t kListReadLimit = std::int64_t{64} << 20;
+
+// The file at `path` as lists name it: its folder made absolute with symbolic links resolved
+// (or, when that cannot be done, made absolute by its spelling), and its own name. None when the
+// path ends in a separator or its folder cannot be made absolute.
+std::optional<ListedFile> ListedFileOf(const std::string& path);
+
+// The expected digest that the checksum file at `checksum_path` gives for the file at
+// `listed_path`: the digest of the line that names that file (see FindListedDigest, at most
+// kListReadLimit bytes read); failing that, or with an empty `listed_path`, the digest of its
+// first line (see ReadFirstLine and ExpectedDigest). Empty when there is none, and when the
+// checksum file is no regular file or cannot be read.
+std::string ReadExpectedDigest(const std::string& checksum_path, const std::string& listed_path);
+
+// ---- Searching a folder for a list ---------------------------------------------------------
+
+// The well-known names of lists, tried first and in this order.
+inline constexpr std::string_view kListNames[] = {
+    "MD5SUMS", "MD5SUMS.txt", "md5sums", "md5sums.txt", "md5sum.txt", "checksums.md5",
+};
+
+// Bounds of one search.
+struct ListSearchLimits {
+  int files = 64;                       // lists opened
+  std::int64_t bytes = kListReadLimit;  // bytes read from them, all together
+};
+
+// A list that names the file, and the digest it gives.
+struct ListedDigest {
+  std::string list;
+  std::string digest;
+};
+
+// Searches the folder of the file at `path` for a list with a line that names the file: the
+// names of kListNames in their order, then every other name that ends in ".md5" or ".md5sum", in
+// byte order. Only regular files are opened (a folder or FIFO of such a name is passed over);
+// lists that do not name the file are passed over too. Stops at the first list that names it, or
+// when the limits are reached.
+std::optional<ListedDigest> SearchChecksumLists(const std::string& path,
+                                                const ListSearchLimits& limits = {});
+
+}  // namespace analysis
