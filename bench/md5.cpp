@@ -108,12 +108,16 @@ class RoundsReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       const auto bytes = run.counters.find("bytes_per_second");
       if (bytes == run.counters.end()) continue;
-      // The arguments read "<size>/<round>".
+      // The arguments read "bytes:<size>/round:<round>".
       const std::string& args = run.run_name.args;
       const auto slash = args.find('/');
       if (slash == std::string::npos) continue;
-      const std::int64_t size = std::stoll(args.substr(0, slash));
-      const int round = std::stoi(args.substr(slash + 1));
+      const auto value = [&](std::size_t from, std::size_t to) {
+        const std::string part = args.substr(from, to - from);
+        return std::stoll(part.substr(part.find(':') + 1));
+      };
+      const std::int64_t size = value(0, slash);
+      const int round = static_cast<int>(value(slash + 1, args.size()));
       values_[{run.run_name.function_name, size}][round] = bytes->second.value;
     }
   }

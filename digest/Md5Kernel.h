@@ -24,11 +24,14 @@
 #include <string>
 
 // Whether this build contains the AVX-512 kernel: x86 with a compiler that can target AVX-512
-// for single functions. Elsewhere the scalar kernel is the only one.
+// for single functions. Elsewhere the scalar kernel is the only one. Defining it as 0 on the
+// compiler's command line builds the scalar kernel alone on x86 too.
+#ifndef SUMVERA_MD5_AVX512_KERNEL
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define SUMVERA_MD5_AVX512_KERNEL 1
 #else
 #define SUMVERA_MD5_AVX512_KERNEL 0
+#endif
 #endif
 
 namespace md5_kernel {

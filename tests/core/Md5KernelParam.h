@@ -25,7 +25,7 @@ class Md5KernelFixture : public testing::TestWithParam<md5_kernel::Kernel> {
       GTEST_SKIP() << "the " << md5_kernel::Name(GetParam()) << " kernel cannot run here: "
                    << (SUMVERA_MD5_AVX512_KERNEL
                            ? "this processor or its OS lacks AVX-512F/AVX-512VL"
-                           : "this build has no AVX-512 kernel (not x86)");
+                           : "this build has no AVX-512 kernel");
     }
     ASSERT_TRUE(md5_kernel::Use(GetParam()));
     ASSERT_EQ(md5_kernel::Active(), GetParam());

@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Md5KernelParam.h"
 #include "Md5Reference.h"
+#include "digest/Md5.h"
 
 namespace {
 
@@ -84,7 +87,7 @@ TEST(Md5KernelChoice, Avx512NeedsTheInstructionsAndTheOsSavedState) {
 // and XGETBV.
 TEST(Md5KernelChoice, CpuReadingAgreesWithTheOperatingSystem) {
   const std::optional<CpuState> cpu = md5_kernel::ReadCpuState();
-  if (!cpu) GTEST_SKIP() << "this build has no AVX-512 kernel and reads no CPUID (not x86)";
+  if (!cpu) GTEST_SKIP() << "this build has no AVX-512 kernel and reads no CPUID";
   std::ifstream cpuinfo("/proc/cpuinfo");
   std::string line;
   bool found = false;
@@ -210,6 +213,38 @@ TEST(Md5KernelChoice, ProcessChoiceFollowsTheEnvironment) {
       EXPECT_EQ(selection.timing.has_value(), avx512);
       break;
   }
+}
+
+// The first digest in a process makes the choice, and several threads may start theirs at the
+// same moment. ctest runs every test in a process of its own, so there this is the first use:
+// all threads must get correct digests, and the kernel in use afterwards is the one chosen.
+TEST(Md5KernelChoice, ThreadsThatStartTogetherAllGetCorrectDigests) {
+  std::vector<unsigned char> message(3000);
+  for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<unsigned char>(i * 31);
+  const Md5Digest expected = md5_reference::Digest(message.data(), message.size());
+
+  constexpr int kThreads = 8;
+  std::vector<Md5Digest> digests(kThreads);
+  std::atomic<int> waiting{kThreads};
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        // Everyone waits until all threads exist, then hashes at once.
+        waiting.fetch_sub(1);
+        while (waiting.load() != 0) std::this_thread::yield();
+        MD5_CTX context;
+        MD5Init(context);
+        MD5Update(context, message.data(), static_cast<std::uint32_t>(message.size()));
+        MD5Final(digests[t], context);
+      });
+    }
+  }
+  for (int t = 0; t < kThreads; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(digests[t], expected);
+  }
+  EXPECT_EQ(md5_kernel::Active(), md5_kernel::Selected().kernel);
 }
 
 // Asking for a kernel the processor cannot run changes nothing.
