@@ -5,9 +5,9 @@
 // The sides run in rounds: each round runs every side once per buffer size, back to back, in an
 // order that is reversed every other round, so the sides compared see the same machine state
 // and no side always runs first. The program prints the usual Google Benchmark table, then for
-// each buffer size and kernel the ratio ours/OpenSSL of every round and of the medians (above
-// 1.00 means ours is faster), the time ratio of the two kernels, and which kernel the automatic
-// choice takes on this machine, why, and how long choosing took.
+// each buffer size and kernel the ratio ours/OpenSSL of the two sides' medians, of every round
+// and the median of those (above 1.00 means ours is faster), the time ratio of the two kernels, and
+// which kernel the automatic choice takes on this machine, why, and how long choosing took.
 //
 // Environment: SUMVERA_BENCH_ROUNDS (default 7).
 #include <benchmark/benchmark.h>
@@ -165,8 +165,12 @@ void PrintRatio(const char* what, const std::map<int, double>& top,
     std::printf("  %-26s not measured\n", what);
     return;
   }
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < topValues.size(); ++i)
+    ratios.push_back(topValues[i] / bottomValues[i]);
   const double ratio = Median(topValues) / Median(bottomValues);
-  std::printf("  %-26s %.3f  (rounds:%s)", what, ratio, perRound.c_str());
+  std::printf("  %-26s %.3f  (rounds:%s; median of rounds %.3f)", what, ratio, perRound.c_str(),
+              Median(ratios));
   if (target > 0.0) {
     std::printf("  target %.2f: %s, %d of %zu rounds short", target,
                 ratio >= target ? "met" : "NOT met", shortRounds, topValues.size());
