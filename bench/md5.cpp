@@ -6,8 +6,8 @@
 // order that is reversed every other round, so the sides compared see the same machine state
 // and no side always runs first. The program prints the usual Google Benchmark table, then for
 // each buffer size and kernel the ratio ours/OpenSSL of the two sides' medians, of every round
-// and the median of those (above 1.00 means ours is faster), the time ratio of the two kernels, and
-// which kernel the automatic choice takes on this machine, why, and how long choosing took.
+// and the median of those (above 1.00 means ours is faster), the speed ratio of the two kernels,
+// and which kernel the automatic choice takes on this machine, why, and how long choosing took.
 //
 // Environment: SUMVERA_BENCH_ROUNDS (default 7).
 #include <benchmark/benchmark.h>
