@@ -128,7 +128,8 @@ Timing MeasureKernels();
 // The choice for this process, made on the first call from any thread and kept.
 const Selection& Selected();
 
-// One line for people, e.g. "avx512: timed 21.3 us against scalar 24.0 us (chosen in 0.31 ms)".
+// One line for people: the kernel, then why, e.g. "scalar: forced by SUMVERA_MD5_KERNEL=scalar",
+// or, when timed, both kernels' best times, their ratio and how long the choice took.
 std::string Describe(const Selection& selection);
 
 // --- The kernel MD5Update uses ------------------------------------------------------------
