@@ -1,10 +1,13 @@
 // The MD5 digest engine. Results are exactly those of the RFC 1321 reference code; the
-// compression function is arranged for speed (see MD5Transform below).
+// compression function is arranged for speed (see MD5Transform below). MD5Transform is the
+// scalar kernel; MD5Update compresses through whichever kernel digest/Md5Kernel.cpp chose.
 #include "digest/Md5.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstring>
+
+#include "digest/Md5Kernel.h"
 
 namespace {
 
@@ -214,6 +217,12 @@ void MD5Transform(std::array<std::uint32_t, 4>& state, const unsigned char* inpu
 
 }  // namespace
 
+// The scalar kernel as the kernel table in digest/Md5Kernel.cpp sees it.
+void md5_kernel::CompressScalar(std::array<std::uint32_t, 4>& state, const unsigned char* input,
+                                std::size_t blocks) {
+  MD5Transform(state, input, blocks);
+}
+
 void MD5Init(MD5_CTX& context) {
   context.state = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
   context.count = {0, 0};
@@ -236,9 +245,9 @@ void MD5Update(MD5_CTX& context, const unsigned char* input, std::uint32_t lengt
     // Complete the pending block and compress it, then every whole block straight from the
     // caller's memory.
     std::memcpy(context.buffer.data() + index, input, partLen);
-    MD5Transform(context.state, context.buffer.data(), 1);
+    md5_kernel::CompressBlocks(context.state, context.buffer.data(), 1);
     const std::uint32_t wholeBlocks = (length - partLen) / 64u;
-    if (wholeBlocks != 0) MD5Transform(context.state, input + partLen, wholeBlocks);
+    if (wholeBlocks != 0) md5_kernel::CompressBlocks(context.state, input + partLen, wholeBlocks);
     i = partLen + wholeBlocks * 64u;
     // From here on the buffer fills from its start.
     std::memcpy(context.buffer.data(), input + i, length - i);

@@ -1,6 +1,7 @@
 // Tests of the MD5 engine: published vectors, the buffering and padding paths, the 64-bit bit
 // count, the wipe after MD5Final, the digest's text form, and a randomised comparison with the
-// plain textbook implementation in Md5Reference.h.
+// plain textbook implementation in Md5Reference.h. The tests of Md5Engine run once with each
+// compression kernel (digest/Md5Kernel.h), through the public MD5Init/MD5Update/MD5Final.
 #include "digest/Md5.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Md5KernelParam.h"
 #include "Md5Reference.h"
 
 #if __has_include(<sys/mman.h>)
@@ -50,6 +52,9 @@ std::string ReferenceDigestOf(std::string_view message) {
   return DigestText(md5_reference::Digest(Bytes(message), message.size()));
 }
 
+class Md5Engine : public Md5KernelFixture {};
+INSTANTIATE_TEST_SUITE_P(Kernels, Md5Engine, kEveryMd5Kernel, KernelTestName);
+
 struct Vector {
   std::string_view message;
   std::string_view digest;
@@ -68,21 +73,21 @@ constexpr Vector kRfcSuite[] = {
      "57edf4a22be3c955ac49da2e2107b67a"},
 };
 
-TEST(Md5, RfcSuiteWholeMessage) {
+TEST_P(Md5Engine, RfcSuiteWholeMessage) {
   for (const Vector& v : kRfcSuite) {
     SCOPED_TRACE(v.message);
     EXPECT_EQ(DigestOf(v.message), v.digest);
   }
 }
 
-TEST(Md5, RfcSuiteByteByByte) {
+TEST_P(Md5Engine, RfcSuiteByteByByte) {
   for (const Vector& v : kRfcSuite) {
     SCOPED_TRACE(v.message);
     EXPECT_EQ(DigestInChunks(v.message, std::vector<std::size_t>(v.message.size(), 1)), v.digest);
   }
 }
 
-TEST(Md5, RfcSuiteSplitAtEveryPointIntoTwoUpdates) {
+TEST_P(Md5Engine, RfcSuiteSplitAtEveryPointIntoTwoUpdates) {
   for (const Vector& v : kRfcSuite) {
     for (std::size_t split = 0; split <= v.message.size(); ++split) {
       SCOPED_TRACE(testing::Message() << '"' << v.message << "\" split at " << split);
@@ -99,7 +104,7 @@ TEST(Md5, ReferenceImplementationPassesRfcSuite) {
   }
 }
 
-TEST(Md5, InputAtEveryAlignmentGivesTheSameDigest) {
+TEST_P(Md5Engine, InputAtEveryAlignmentGivesTheSameDigest) {
   // Long enough that whole blocks are compressed straight from the misaligned input.
   std::string message;
   for (int i = 0; i < 300; ++i) message.push_back(static_cast<char>('A' + i % 53));
@@ -121,7 +126,7 @@ TEST(Md5, InputAtEveryAlignmentGivesTheSameDigest) {
   }
 }
 
-TEST(Md5, EmbeddedNulBytesAreHashed) {
+TEST_P(Md5Engine, EmbeddedNulBytesAreHashed) {
   // Expected values from `printf 'abc\0def' | md5sum` and `printf '\0' | md5sum`.
   using namespace std::string_view_literals;
   EXPECT_EQ(DigestOf("abc\0def"sv), "a5e4d5963ae44c1f4bfb37b1a3d55a3c");
@@ -132,7 +137,7 @@ TEST(Md5, EmbeddedNulBytesAreHashed) {
 // the first and in the second block. 55 pending is the most that still fits the padding byte
 // and the length in the same block; 56 and 63 need a whole extra block. Expected values from
 // `head -c N /dev/zero | tr '\0' a | md5sum`.
-TEST(Md5, PaddingAtEveryBoundaryCase) {
+TEST_P(Md5Engine, PaddingAtEveryBoundaryCase) {
   const struct {
     std::size_t length;
     std::string_view digest;
@@ -163,7 +168,7 @@ TEST(Md5, InitSetsChainingWordsAndClearsCountLeavingBuffer) {
                           [](unsigned char b) { return b == 0x5a; }));
 }
 
-TEST(Md5, PartialBlockIsBufferedUntilTheBlockIsComplete) {
+TEST_P(Md5Engine, PartialBlockIsBufferedUntilTheBlockIsComplete) {
   std::array<unsigned char, 64> block;
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 7 + 1);
   std::array<std::uint32_t, 4> compressed = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
@@ -182,7 +187,7 @@ TEST(Md5, PartialBlockIsBufferedUntilTheBlockIsComplete) {
   EXPECT_EQ(context.count, (std::array<std::uint32_t, 2>{512, 0}));
 }
 
-TEST(Md5, WholeBlockUpdateCompressesAtOnceAndLeavesNothingPending) {
+TEST_P(Md5Engine, WholeBlockUpdateCompressesAtOnceAndLeavesNothingPending) {
   std::array<unsigned char, 128> blocks;
   for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<unsigned char>(255 - i);
   std::array<std::uint32_t, 4> expected = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
@@ -247,7 +252,7 @@ TEST(Md5, BitCountCarriesIntoHighWord) {
 // arrive in the high word through `length >> 29`. The input is a private anonymous mapping
 // that is only ever read, so every page is the kernel's shared zero page and the test needs no
 // real memory.
-TEST(Md5, HalfGibibyteUpdateCountsInHighWordAndDigestsCorrectly) {
+TEST_P(Md5Engine, HalfGibibyteUpdateCountsInHighWordAndDigestsCorrectly) {
   constexpr std::size_t kSize = std::size_t{1} << 29;
   void* mapping =
       mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -267,7 +272,7 @@ TEST(Md5, HalfGibibyteUpdateCountsInHighWordAndDigestsCorrectly) {
 }
 #endif
 
-TEST(Md5, FinalWipesTheWholeContext) {
+TEST_P(Md5Engine, FinalWipesTheWholeContext) {
   MD5_CTX context;
   std::memset(&context, 0xa5, sizeof context);
   MD5Init(context);
@@ -304,7 +309,7 @@ TEST(Md5, DigestTextIsLowerCaseHexWithLeadingZeros) {
 // Random messages of every length up to a few blocks and some longer ones, each fed in random
 // chunk sizes, against the plain implementation. This is what catches a wrong constant, shift
 // or message index in one step of the unrolled rounds, and any slip in the buffering.
-TEST(Md5, MatchesReferenceOnRandomMessagesAndChunkings) {
+TEST_P(Md5Engine, MatchesReferenceOnRandomMessagesAndChunkings) {
   std::mt19937 random(20240613);
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
