@@ -14,3 +14,15 @@ if(SUMVERA_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(sumvera_policy INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Hardening, as Debian builds its own packages: libc's checked variants of the string and memory
+# functions where the compiler knows the buffer's size (they need optimisation; builds under the
+# sanitizers leave them out, as the checked variants would bypass the sanitizers' own checks of
+# those calls), and relocations resolved and made read-only before the program starts.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  if(NOT SUMVERA_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    target_compile_definitions(sumvera_policy INTERFACE
+      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+  endif()
+  target_link_options(sumvera_policy INTERFACE LINKER:-z,relro LINKER:-z,now)
+endif()
