@@ -15,14 +15,7 @@ if(SUMVERA_SANITIZE)
   target_link_options(sumvera_policy INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Hardening, as Debian builds its own packages: libc's checked variants of the string and memory
-# functions where the compiler knows the buffer's size (they need optimisation; builds under the
-# sanitizers leave them out, as the checked variants would bypass the sanitizers' own checks of
-# those calls), and relocations resolved and made read-only before the program starts.
+# Relocations resolved and made read-only before the program starts, as in Debian's own packages.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  if(NOT SUMVERA_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
-    target_compile_definitions(sumvera_policy INTERFACE
-      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
-  endif()
   target_link_options(sumvera_policy INTERFACE LINKER:-z,relro LINKER:-z,now)
 endif()

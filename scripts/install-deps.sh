@@ -10,6 +10,8 @@ set -euo pipefail
 
 run_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-ipafont-gothic)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libclang-rt-14-dev)
+# Locale sources, for the names test in real EUC-JP, Shift_JIS and ISO-8859-1 locales.
+test_packages+=(locales)
 package_packages=(dpkg-dev desktop-file-utils appstream man-db librsvg2-bin imagemagick
                   xvfb x11-utils xdotool lintian)
 screenshot_packages=(xvfb x11-utils xdotool imagemagick openbox)

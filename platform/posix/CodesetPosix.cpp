@@ -1,15 +1,15 @@
 #include <langinfo.h>
 
-#include "platform/LeadBytes.h"
+#include "platform/Codeset.h"
 
 namespace platform {
 
-const LeadByteSet& SystemLeadBytes() {
-  static const LeadByteSet set = [] {
-    const char* codeset = nl_langinfo(CODESET);
-    return LeadByteSet::ForCodeset(codeset != nullptr ? codeset : "");
+const std::string& SystemCodeset() {
+  static const std::string codeset = [] {
+    const char* name = nl_langinfo(CODESET);
+    return std::string(name != nullptr ? name : "");
   }();
-  return set;
+  return codeset;
 }
 
 }  // namespace platform
