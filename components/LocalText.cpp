@@ -62,7 +62,7 @@ std::string EncodeText(const QString& text, std::string_view codeset) {
     } else {
       bytes = encoder.encode(text);
       if (encoder.hasError()) {
-        // ICU writes its own substitute for a character that the codeset lacks (a rare kanji
+        // ICU writes its own substitute for a character that the codeset lacks (the euro sign
         // in EUC-JP, for one); write '?' instead, character by character.
         bytes.clear();
         for (const char32_t code : text.toUcs4()) {
