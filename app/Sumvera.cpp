@@ -2,12 +2,17 @@
 
 #include <QMessageBox>
 #include <QTimer>
+#include <clocale>
 #include <exception>
 
 #include "app/SumveraApplication.h"
 #include "app/Unit1.h"
+#include "platform/Codeset.h"
 
 int main(int argc, char* argv[]) {
+  // The user's locale, and with it the codeset of the names on disk, taken before Qt starts.
+  std::setlocale(LC_ALL, "");
+  static_cast<void>(platform::SystemCodeset());
   try {
     SumveraApplication application(argc, argv);
     // Qt has taken its own options out of argv by now; what is left is ours, as bytes.

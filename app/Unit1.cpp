@@ -69,6 +69,8 @@ void TForm1::BuildControls() {
 
   Label1.setGeometry(10, 12, 184, 16);
   Label1.setText(QStringLiteral("比較用ハッシュ値(MD5)："));
+  // The label names the field for screen readers.
+  Label1.setBuddy(&Edit1);
 
   Edit1.setGeometry(200, 8, 281, 24);
   Edit1.setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -117,6 +119,17 @@ void TForm1::BuildControls() {
   ProgressBar1.setValue(0);
   ProgressBar1.setTextVisible(false);
   ProgressBar1.setFocusPolicy(Qt::NoFocus);
+
+  // What screen readers say of the controls that have no caption, in the window's own words.
+  // The window is named by its caption, the field by Label1 (its buddy), the buttons by their
+  // captions (Qt leaves the mnemonic's '&' out).
+  setAccessibleDescription(QStringLiteral("ファイルのハッシュ値(MD5)を計算して照合する"));
+  Memo1.setAccessibleName(QStringLiteral("レポート"));
+  Memo1.setAccessibleDescription(
+      QStringLiteral("ファイル名、バージョン、サイズ、更新日付とハッシュ値(MD5)。"
+                     "対象ファイルをドロップして下さい。"));
+  ProgressBar1.setAccessibleName(QStringLiteral("ハッシュ値(MD5)の計算"));
+  ProgressBar1.setAccessibleDescription(QStringLiteral("ハッシュ値(MD5)の計算の進行状況"));
 
   // Tab order: the entry field, the report, then the buttons in their designed order.
   QWidget* const tab_order[] = {&Edit1,   &Memo1,   &Button1, &Button2, &Button6,

@@ -34,8 +34,8 @@ std::string ChecksumLine(const std::string& path) {
 std::string SizeLine(const std::optional<platform::FileStatus>& status) {
   if (!status || status->size < 0) return "・サイズ：不明";
   if (status->size == 0) return "・サイズ：0 byte";
-  return "・サイズ：" + analysis::GroupDigits(status->size, analysis::LocaleThousandsSeparator()) +
-         " byte";
+  const std::string separator = ForReportLine(analysis::LocaleThousandsSeparator());
+  return "・サイズ：" + analysis::GroupDigits(status->size, separator) + " byte";
 }
 
 std::string LastWriteLine(const std::optional<platform::FileStatus>& status) {
@@ -84,11 +84,11 @@ class AnalysisScope {
 }  // namespace
 
 void TForm1::ReportLine(const std::string& line) {
-  report::Append(Memo1, ToDisplay(line));
+  report::Append(Memo1, ProgramText(line));
 }
 
 void TForm1::ReplaceReportLine(const std::string& line) {
-  report::ReplaceLast(Memo1, ToDisplay(line));
+  report::ReplaceLast(Memo1, ProgramText(line));
 }
 
 void TForm1::ShowReadFailure() {
@@ -121,14 +121,15 @@ void TForm1::AnalyzeFile(const std::string& path) {
     button->setEnabled(false);
 
   if (platform::FileExists(kDeveloperMarker)) ReportLine(ChecksumLine(resolved));
-  ReportLine("・使用OS：" + GetOSDescription());
-  ReportLine("・ファイル名：" + analysis::FileNamePart(resolved, platform::NativePathSyntax(),
-                                                       platform::SystemLeadBytes()));
+  ReportLine("・使用OS：" + GetOSDescription());  // os-release texts are UTF-8 in every locale
+  ReportLine("・ファイル名：" +
+             ForReportLine(analysis::FileNamePart(resolved, platform::NativePathSyntax(),
+                                                  platform::SystemLeadBytes())));
 
   FileVerInfo1.SetFileName(resolved);
   if (FileVerInfo1.HasVersionInfo()) {
-    ReportLine("・製品バージョン：" + FileVerInfo1.GetProductVersion());
-    ReportLine("・ファイルバージョン：" + FileVerInfo1.GetFileVersion());
+    ReportLine("・製品バージョン：" + ForReportLine(FileVerInfo1.GetProductVersion()));
+    ReportLine("・ファイルバージョン：" + ForReportLine(FileVerInfo1.GetFileVersion()));
   } else {
     ReportLine("・バージョン情報無し");
   }

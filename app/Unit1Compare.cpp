@@ -8,14 +8,6 @@
 #include "app/Unit1.h"
 #include "components/LocalText.h"
 
-namespace {
-
-QString ProgramText(std::string_view utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-}  // namespace
-
 void TForm1::CompareAndReport(bool end_of_analysis) {
   const auto outcome = analysis::CompareDigests(FromDisplay(Edit1.text()), CurrentDigest);
 

@@ -14,3 +14,8 @@ if(SUMVERA_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(sumvera_policy INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Relocations resolved and made read-only before the program starts, as in Debian's own packages.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_link_options(sumvera_policy INTERFACE LINKER:-z,relro LINKER:-z,now)
+endif()

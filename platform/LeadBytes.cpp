@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/Codeset.h"
+
 namespace platform {
 
 LeadByteSet LeadByteSet::Cp932() {
@@ -24,6 +26,11 @@ LeadByteSet LeadByteSet::ForCodeset(std::string_view codeset) {
   const bool cp932 =
       std::find(std::begin(kDoubleByte), std::end(kDoubleByte), name) != std::end(kDoubleByte);
   return cp932 ? Cp932() : LeadByteSet{};
+}
+
+const LeadByteSet& SystemLeadBytes() {
+  static const LeadByteSet set = LeadByteSet::ForCodeset(SystemCodeset());
+  return set;
 }
 
 }  // namespace platform

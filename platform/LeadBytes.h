@@ -27,7 +27,7 @@ class LeadByteSet {
   std::bitset<256> bits_;
 };
 
-// The lead bytes of the running locale's codeset, taken once at the first call.
+// The lead bytes of the user's locale codeset (SystemCodeset), taken once at the first call.
 const LeadByteSet& SystemLeadBytes();
 
 }  // namespace platform

@@ -3,15 +3,19 @@
 # are there. Usage: scripts/install-deps.sh run|test|package|screenshot
 #   run         build and start the program
 #   test        run: and the test suites, benchmarks and fuzzers
-#   package     run: and build the Debian package, validate its desktop files and start it
+#   package     run: and build the Debian package, validate it and its desktop files (lintian
+#               among others) and start it
 #   screenshot  run: and take the README's screenshot under Xvfb
 set -euo pipefail
 
 run_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-ipafont-gothic)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libclang-rt-14-dev
-               fuse3 python3-fusepy python3-xlib xvfb)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libclang-rt-14-dev)
+# A FUSE file system whose files fail or hang, and a virtual display, for the tests of failing media.
+test_packages+=(fuse3 python3-fusepy python3-xlib xvfb)
+# Locale sources, for the names test in real EUC-JP, Shift_JIS and ISO-8859-1 locales.
+test_packages+=(locales)
 package_packages=(dpkg-dev desktop-file-utils appstream man-db librsvg2-bin imagemagick
-                  xvfb x11-utils xdotool)
+                  xvfb x11-utils xdotool lintian)
 screenshot_packages=(xvfb x11-utils xdotool imagemagick openbox)
 
 case "${1:-run}" in

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Packaging: builds Sumvera in a folder of its own, validates the desktop entry, the AppStream
 # metadata, the manual page and the icons as `cmake --install` lays them out, builds the Debian
-# package with CPack and checks its contents and control fields, then installs it with apt-get,
-# starts the installed program on a virtual display and removes the package again.
+# package with CPack and checks its contents and control fields, has lintian check it (any error
+# or warning fails), then installs it with apt-get, starts the installed program on a virtual
+# display and removes the package again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${SUMVERA_PACKAGE_BUILD_DIR:-$root/build-package}
@@ -64,7 +65,13 @@ grep -q "<release version=\"$version\"" "$metainfo" ||
   fail "the AppStream metadata has no release entry for version $version"
 zcat "$manpage" | grep -q "^\.TH SUMVERA 1 .*\"Sumvera $version\"" ||
   fail "the manual page's header does not name version $version"
-echo "Exec, Icon and version $version agree across the installed files"
+zcat "$share/doc/sumvera/changelog.gz" >"$scratch/changelog"
+changelog_version=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)
+[ "$changelog_version" = "$version" ] ||
+  fail "the changelog's latest entry is for version $changelog_version, not $version"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+  "$share/doc/sumvera/copyright" || fail "the copyright file is not in the machine-readable format"
+echo "Exec, Icon and version $version agree across the installed files and the changelog"
 
 echo "-- Debian package"
 (cd "$build_dir" && rm -f sumvera_*.deb && cpack -G DEB >/dev/null)
@@ -77,6 +84,8 @@ expected=$scratch/expected
   echo ./usr/share/applications/sumvera.desktop
   echo ./usr/share/metainfo/io.github.sumvera.sumvera.metainfo.xml
   echo ./usr/share/man/man1/sumvera.1.gz
+  echo ./usr/share/doc/sumvera/copyright
+  echo ./usr/share/doc/sumvera/changelog.gz
   echo ./usr/share/icons/hicolor/scalable/apps/sumvera.svg
   for size in 16 22 24 32 48 64 128 256; do
     echo "./usr/share/icons/hicolor/${size}x${size}/apps/sumvera.png"
@@ -103,6 +112,31 @@ for needed in libqt6widgets6 libqt6gui6 libqt6core6 'fonts-ipafont-gothic | font
 done
 echo "Package: sumvera $version, Section: utils"
 echo "Depends: $depends"
+
+echo "-- lintian"
+# Lintian warns when it runs as root, so root runs it as nobody, in a folder that nobody may use.
+lint_dir=$scratch/lintian
+mkdir "$lint_dir"
+cp "$deb" "$lint_dir/"
+chmod 755 "$scratch"
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R nobody "$lint_dir"
+  as_user=(runuser -u nobody --)
+else
+  as_user=()
+fi
+# Info and pedantic findings are shown but do not fail the step; errors and warnings do, and so
+# does anything lintian writes to its error output.
+lintian_status=0
+"${as_user[@]}" env HOME="$lint_dir" TMPDIR="$lint_dir" \
+  lintian --fail-on error,warning --display-info --pedantic "$lint_dir/$(basename "$deb")" \
+  >"$scratch/lintian.out" 2>"$scratch/lintian.err" || lintian_status=$?
+cat "$scratch/lintian.out"
+if [ "$lintian_status" -ne 0 ] || [ -s "$scratch/lintian.err" ]; then
+  cat "$scratch/lintian.err" >&2
+  fail "lintian found errors or warnings (status $lintian_status)"
+fi
+echo "lintian: no errors or warnings"
 
 echo "-- Installing the package with apt-get"
 if dpkg-query -W -f='${Status}' sumvera 2>/dev/null | grep -q 'install ok installed'; then
