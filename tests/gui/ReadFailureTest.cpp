@@ -85,8 +85,11 @@ TEST_F(ReadFailureTest, WhileAReadHangsTheWindowAnswersAndCancelEndsTheAnalysisA
     return true;
   });
 
+  const auto start = Clock::now();
   form.AnalyzeFile(faults.File("hang-at-4m.bin"));
   const auto ended = Clock::now();
+  // The read hangs for 30 s: everything below happened while it hung.
+  EXPECT_LT(ended - start, std::chrono::seconds(10)) << "the analysis waited for the read";
 
   ASSERT_NE(cancelled, Clock::time_point{}) << "the read never hung";
   EXPECT_EQ(state_while_hanging, "0000100") << "Cancel alone, and it can be clicked";
@@ -119,9 +122,12 @@ TEST_F(ReadFailureTest, ClosingTheWindowDuringAHangingReadEndsTheAnalysisAtOnce)
     form.close();
     return true;
   });
+  const auto start = Clock::now();
   form.AnalyzeFile(faults.File("hang-at-4m.bin"));
   ASSERT_NE(closed, Clock::time_point{}) << "the read never hung";
   EXPECT_LT(Clock::now() - closed, milliseconds(500));
+  // The read hangs for 30 s: the window was closed, and the analysis ended, while it hung.
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "the analysis waited for the read";
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(LastReportLine(), "・ハッシュ値(MD5)：");
   EXPECT_TRUE(boxes.boxes().empty());
