@@ -36,6 +36,7 @@ std::string g_file;
 std::int64_t g_size = 0;
 int g_closes_per_run = 0;
 std::vector<double> g_startup_ms;
+std::vector<double> g_analysis_ms;
 
 // Watches the file for opens and closes after reading.
 class FileWatch {
@@ -73,19 +74,16 @@ class FileWatch {
   int fd_;
 };
 
-pid_t StartSumvera() {
-  return bench::Spawn({SUMVERA_PROGRAM, g_file});
-}
-
 void Stop(pid_t program) {
   ::kill(program, SIGKILL);
   ::waitpid(program, nullptr, 0);
 }
 
-// Runs the program once and counts the closes of the file until it has been quiet for 3 s.
-int CountClosesOfOneRun() {
-  FileWatch watch(g_file);
-  const pid_t program = StartSumvera();
+// Runs the program once on `path` and counts the closes of the file until it has been quiet for
+// 3 s. How often the program opens a file does not depend on its size, so a small file serves.
+int CountClosesOfOneRun(const std::string& path) {
+  FileWatch watch(path);
+  const pid_t program = bench::Spawn({SUMVERA_PROGRAM, path});
   FileWatch::Events events;
   while (watch.Collect(events, std::chrono::seconds(3), nullptr)) {
   }
@@ -106,7 +104,7 @@ void BM_Sumvera(benchmark::State& state, bool evicted) {
     FileWatch watch(g_file);
     state.ResumeTiming();
     const auto start = Clock::now();
-    const pid_t program = StartSumvera();
+    const pid_t program = bench::Spawn({SUMVERA_PROGRAM, g_file});
     FileWatch::Events events;
     Clock::time_point first_open{};
     while (events.closes < g_closes_per_run) {
@@ -115,9 +113,13 @@ void BM_Sumvera(benchmark::State& state, bool evicted) {
         break;
       }
     }
+    const auto end = Clock::now();
     state.PauseTiming();
     Stop(program);
     g_startup_ms.push_back(std::chrono::duration<double, std::milli>(first_open - start).count());
+    if (!evicted) {
+      g_analysis_ms.push_back(std::chrono::duration<double, std::milli>(end - first_open).count());
+    }
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * g_size);
@@ -170,7 +172,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "md5sum failed\n");
     return 1;
   }
-  g_closes_per_run = CountClosesOfOneRun();
+  const std::string small = folder.File("small.bin");
+  bench::WriteRandomFile(small, std::int64_t{16} << 20);
+  g_closes_per_run = CountClosesOfOneRun(small);
   std::printf("%s closes the file %d times per analysis; the last one ends the hashing\n",
               SUMVERA_PROGRAM, g_closes_per_run);
   if (g_closes_per_run == 0) return 1;
@@ -194,6 +198,13 @@ int main(int argc, char** argv) {
 
   PrintRatio(reporter, "cached");
   PrintRatio(reporter, "evicted");
+  if (!g_analysis_ms.empty()) {
+    std::sort(g_analysis_ms.begin(), g_analysis_ms.end());
+    std::printf(
+        "of which the analysis, from its first open of the file to the hashing's close (cached): "
+        "median %.1f ms\n",
+        g_analysis_ms[g_analysis_ms.size() / 2]);
+  }
   if (!g_startup_ms.empty()) {
     std::sort(g_startup_ms.begin(), g_startup_ms.end());
     std::printf(
