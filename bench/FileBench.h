@@ -1,12 +1,15 @@
 #pragma once
-// What the benchmarks over real files share: a scratch folder, a file of random bytes, md5sum run
-// as the reference, the page cache emptied of a file, and the CPU time a side used.
+// What the benchmarks over real files share: their start with the sides interleaved, a scratch
+// folder, a file of random bytes, md5sum run as the reference, the page cache emptied of a file,
+// and the CPU time a side used.
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -22,6 +26,38 @@ extern char** environ;
 namespace bench {
 
 inline constexpr double kMiB = 1024.0 * 1024.0;
+
+// Initialises Google Benchmark with the repetitions of all sides run in random interleaved order
+// (unless the command line says otherwise), so that every side sees the same machine. Works on a
+// copy of the arguments: a QApplication keeps its own view of argc and argv. False when the
+// command line holds something unknown.
+inline bool InitializeInterleaved(int argc, char** argv) {
+  std::vector<char*> arguments(argv, argv + argc);
+  static std::string interleave = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleave.data());
+  int count = static_cast<int>(arguments.size());
+  arguments.push_back(nullptr);
+  benchmark::Initialize(&count, arguments.data());
+  return !benchmark::ReportUnrecognizedArguments(count, arguments.data());
+}
+
+// Registers every side twice, as "<name>/cached" and "<name>/evicted", each for five single passes
+// timed by the wall clock (the reference's work happens in a child process). The function gets
+// whether the file is to be evicted from the page cache before each pass.
+using FileSide = void (*)(benchmark::State&, bool evicted);
+inline void RegisterCachedAndEvicted(const std::vector<std::pair<std::string, FileSide>>& sides) {
+  for (const bool evicted : {false, true}) {
+    for (const auto& [name, function] : sides) {
+      benchmark::RegisterBenchmark((name + (evicted ? "/evicted" : "/cached")).c_str(), function,
+                                   evicted)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(1)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
+    }
+  }
+}
 
 // A folder of our own for the files of a benchmark, removed with them at the end. It lies in
 // SUMVERA_BENCH_DIR when that is set, else in the temporary folder.
@@ -43,7 +79,7 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string File(const char* name) const { return (path_ / name).string(); }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
 
  private:
   std::filesystem::path path_;

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "FileBench.h"
 #include "MedianReporter.h"
 #include "analysis/ChecksumList.h"
 #include "app/Unit1.h"
@@ -45,28 +46,6 @@ constexpr std::int64_t kListSize = std::int64_t{4} << 30;
 constexpr std::int64_t kLinesPart = std::int64_t{96} << 20;
 constexpr std::int64_t kReadLimit = analysis::kListReadLimit;
 const std::string kOther = "fedcba9876543210fedcba9876543210";
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const char* base = std::getenv("SUMVERA_BENCH_DIR");
-    std::string pattern =
-        (base != nullptr ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-        "sumvera-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct Paths {
   std::string plain_file;      // a file in a folder of 100,000 files without a list
@@ -85,7 +64,7 @@ void WriteFile(const std::string& path, const std::string& contents) {
   if (std::fclose(file) != 0 || !written) throw std::runtime_error("cannot write " + path);
 }
 
-std::string MakeFolder(const ScratchFolder& scratch, const std::string& name) {
+std::string MakeFolder(const bench::ScratchFolder& scratch, const std::string& name) {
   const std::string folder = scratch.File(name);
   std::filesystem::create_directory(folder);
   return folder;
@@ -121,14 +100,6 @@ void WriteListOfLines(const std::string& path, const char* pattern) {
 void MakeSparse(const std::string& path, std::int64_t size) {
   WriteFile(path, "");
   std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
-}
-
-void DropFromCache(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return;
-  ::fdatasync(fd);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  ::close(fd);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -227,12 +198,12 @@ void BM_ReadListOfSameNames(benchmark::State& state) {
 void BM_SearchListOfLinesFromDisk(benchmark::State& state) {
   Measure(
       state, [] { return SearchFindsNothing(g_paths.lines_file); },
-      [] { DropFromCache(g_paths.lines_list); });
+      [] { bench::EvictFromCache(g_paths.lines_list); });
 }
 void BM_ReadListOfLinesFromDisk(benchmark::State& state) {
   Measure(
       state, [] { return ReadHead(g_paths.lines_list); },
-      [] { DropFromCache(g_paths.lines_list); });
+      [] { bench::EvictFromCache(g_paths.lines_list); });
 }
 // The list dropped onto the entry field after the file beside it was hashed: no line names it,
 // so 64 MiB are read and then the first line gives the digest of another file.
@@ -257,15 +228,9 @@ struct Pair {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleave.data());
-  int argument_count = static_cast<int>(arguments.size());
-  arguments.push_back(nullptr);
-  benchmark::Initialize(&argument_count, arguments.data());
-  if (benchmark::ReportUnrecognizedArguments(argument_count, arguments.data())) return 1;
+  if (!bench::InitializeInterleaved(argc, argv)) return 1;
 
-  const ScratchFolder scratch;
+  const bench::ScratchFolder scratch;
   std::printf("preparing: two folders of %d entries, three lists of 4 GiB ...\n", kEntries);
   std::fflush(stdout);
   const std::string plain = MakeFolder(scratch, "plain");

@@ -156,15 +156,7 @@ void PrintRatio(const MedianReporter& reporter, const char* ours, const char* th
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
-  // The sides' repetitions run interleaved unless the command line says otherwise. The
-  // application keeps its own view of argc and argv, so the benchmark gets a copy.
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleave.data());
-  int argument_count = static_cast<int>(arguments.size());
-  arguments.push_back(nullptr);
-  benchmark::Initialize(&argument_count, arguments.data());
-  if (benchmark::ReportUnrecognizedArguments(argument_count, arguments.data())) return 1;
+  if (!bench::InitializeInterleaved(argc, argv)) return 1;
 
   const char* mib = std::getenv("SUMVERA_BENCH_MIB");
   g_size = (mib != nullptr ? std::atoll(mib) : 2048) << 20;
@@ -185,20 +177,8 @@ int main(int argc, char** argv) {
               *ours == theirs ? "agree" : "DIFFER");
   if (*ours != theirs) return 1;
 
-  // Each side runs five times one pass over the file; the ratios use the medians. Wall-clock
-  // time, since md5sum's work happens in a child process.
-  for (const bool evicted : {false, true}) {
-    const std::string suffix = evicted ? "/evicted" : "/cached";
-    for (auto [name, function] :
-         {std::pair{"BM_Ours", &BM_Ours}, std::pair{"BM_Md5sum", &BM_Md5sum}}) {
-      benchmark::RegisterBenchmark((name + suffix).c_str(), function, evicted)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
-          ->Iterations(1)
-          ->Repetitions(5)
-          ->ReportAggregatesOnly(true);
-    }
-  }
+  // Each side runs five times one pass over the file; the ratios use the medians.
+  bench::RegisterCachedAndEvicted({{"BM_Ours", BM_Ours}, {"BM_Md5sum", BM_Md5sum}});
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -150,13 +150,7 @@ void PrintRatio(const MedianReporter& reporter, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleave.data());
-  int argument_count = static_cast<int>(arguments.size());
-  arguments.push_back(nullptr);
-  benchmark::Initialize(&argument_count, arguments.data());
-  if (benchmark::ReportUnrecognizedArguments(argument_count, arguments.data())) return 1;
+  if (!bench::InitializeInterleaved(argc, argv)) return 1;
 
   // Headless, and in a folder of its own: the program's developer marker must not be found.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -179,18 +173,7 @@ int main(int argc, char** argv) {
               SUMVERA_PROGRAM, g_closes_per_run);
   if (g_closes_per_run == 0) return 1;
 
-  for (const bool evicted : {false, true}) {
-    const std::string suffix = evicted ? "/evicted" : "/cached";
-    for (auto [name, function] :
-         {std::pair{"BM_Sumvera", &BM_Sumvera}, std::pair{"BM_Md5sum", &BM_Md5sum}}) {
-      benchmark::RegisterBenchmark((name + suffix).c_str(), function, evicted)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
-          ->Iterations(1)
-          ->Repetitions(5)
-          ->ReportAggregatesOnly(true);
-    }
-  }
+  bench::RegisterCachedAndEvicted({{"BM_Sumvera", BM_Sumvera}, {"BM_Md5sum", BM_Md5sum}});
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
