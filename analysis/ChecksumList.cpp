@@ -329,14 +329,8 @@ std::optional<ListedFile> ListedFileOf(const std::string& path) {
   const platform::PathSyntax syntax = platform::NativePathSyntax();
   const auto separator = FindLastSeparator(path, syntax, platform::SystemLeadBytes());
   ListedFile file;
-  std::string folder;
-  if (separator) {
-    file.name = path.substr(*separator + 1);
-    folder = path.substr(0, *separator + 1);
-  } else {
-    file.name = path;
-    folder = ".";
-  }
+  std::string folder = separator ? path.substr(0, *separator + 1) : std::string(".");
+  file.name = separator ? path.substr(*separator + 1) : path;
   if (file.name.empty()) return std::nullopt;
   if (const auto canonical = platform::CanonicalFolder(folder)) {
     file.folder = NormalFolder(*canonical);
