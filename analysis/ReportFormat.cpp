@@ -46,7 +46,7 @@ std::optional<std::uint32_t> HeaderChecksum(const std::string& path) {
   if (!file) return std::nullopt;
   std::array<unsigned char, 512> header{};  // what a short file does not fill stays zero
   // A short read leaves the rest of the header at zero, which is what it counts as.
-  static_cast<void>(std::fread(header.data(), 1, header.size(), file.get()));
+  [[maybe_unused]] const std::size_t read = std::fread(header.data(), 1, header.size(), file.get());
   std::uint32_t sum = 0;
   std::uint32_t xored = 0;
   for (unsigned char byte : header) {

@@ -15,6 +15,11 @@ if(SUMVERA_SANITIZE)
   target_link_options(sumvera_policy INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Checked string and memory functions where the compiler can tell the sizes, as in Debian's own
+# packages; in optimised release builds only (the checks need optimisation, and the sanitizer
+# builds have checks of their own).
+target_compile_definitions(sumvera_policy INTERFACE $<$<CONFIG:Release>:_FORTIFY_SOURCE=2>)
+
 # Relocations resolved and made read-only before the program starts, as in Debian's own packages.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_link_options(sumvera_policy INTERFACE LINKER:-z,relro LINKER:-z,now)
