@@ -107,9 +107,9 @@ bool AwaitRecycledBlock(int socket) {
   }
 }
 
-// Ends the reader once the consumer has closed its end. Leaving earlier could drop blocks that the
-// consumer hands back meanwhile unread, and a socket closed with unread messages makes the other
-// end's next receive fail, before it has received what was sent to it.
+// Ends the reader once the consumer has closed its end. Leaving at once would close the socket
+// with blocks that the consumer handed back still unread in it, and a socket closed so makes the
+// other end's next receive fail before it has taken the reports still queued for it.
 [[noreturn]] void ExitWhenTheConsumerLeaves(int socket) {
   while (AwaitRecycledBlock(socket)) {
   }
