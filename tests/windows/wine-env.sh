@@ -51,7 +51,10 @@ sumvera_wine_prepare() {
     touch "$WINEPREFIX/.sumvera-ready"
   fi
   # A wineserver that stays (-p) makes every later start quick; it ends by itself when idle.
-  wineserver -p30 >/dev/null 2>&1 || true
+  wineserver -p30 </dev/null >/dev/null 2>&1 || true
+  # The prefix's own services start with the first program: started here, they hold none of the
+  # caller's output open (ctest reads a test's output until every writer has closed it).
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   flock -u "$_sumvera_lock"
   exec {_sumvera_lock}>&-
 }
