@@ -21,6 +21,11 @@
 # is made on the first run (half a minute) and kept. Exits 77 when Wine or makensis is missing.
 set -euo pipefail
 
+# The whole test is bounded in time, whatever hangs; a second bound for each Windows program below.
+if [ -z "${SUMVERA_INSTALLER_TEST_BOUNDED:-}" ]; then
+  SUMVERA_INSTALLER_TEST_BOUNDED=1 exec timeout 600 "$0" "$@"
+fi
+
 usage() { echo "usage: $0 INSTALLER.exe [PACKAGE_FOLDER]" >&2; exit 2; }
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then usage; fi
 installer=$1
@@ -70,7 +75,7 @@ expect_equal() {  # expect_equal WHAT ACTUAL EXPECTED
 # Runs a Windows program, bounded in time. Its output goes to files, never to a pipe: a Wine
 # service that the program starts would hold a pipe open, and a reader would wait for it.
 run_wine() {
-  timeout 180 wine "$@" </dev/null >"$scratch/wine.out" 2>"$scratch/wine.err"
+  timeout 120 wine "$@" </dev/null >"$scratch/wine.out" 2>"$scratch/wine.err"
 }
 wine_output() { tr -d '\r' <"$scratch/wine.out"; }
 
