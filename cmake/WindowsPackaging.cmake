@@ -35,7 +35,8 @@ configure_file(${sumvera_windows_dir}/README-Windows.txt ${sumvera_stage_dir}/RE
 set(sumvera_stage_files ${sumvera_stage_dir}/sumvera.exe ${sumvera_stage_dir}/LICENSE.txt
     ${sumvera_stage_dir}/README-Windows.txt)
 
-# The program without its symbols (a third of the size); the build folder keeps the full one.
+# The program without its symbols, which are most of a MinGW-w64 program's size; the build folder
+# keeps the full one for debugging.
 add_custom_command(
   OUTPUT ${sumvera_stage_dir}/sumvera.exe ${sumvera_dist_dir}/sumvera.exe
   COMMAND ${CMAKE_COMMAND} -E make_directory ${sumvera_dist_dir}
