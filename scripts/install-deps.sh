@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Sumvera needs and that are missing; installs nothing when all
-# are there. Usage: scripts/install-deps.sh run|test|package|screenshot
+# are there. Usage: scripts/install-deps.sh run|test|package|screenshot|windows
 #   run         build and start the program
 #   test        run: and the test suites, benchmarks and fuzzers
 #   package     run: and build the Debian package, validate it and its desktop files (lintian
 #               among others) and start it
 #   screenshot  run: and take the README's screenshot under Xvfb
+#   windows     cross-build the Windows program, its installer and zip, and test them under Wine
 set -euo pipefail
 
 run_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-ipafont-gothic)
@@ -14,8 +15,12 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libcl
 test_packages+=(fuse3 python3-fusepy python3-xlib xvfb)
 # Locale sources, for the names test in real EUC-JP, Shift_JIS and ISO-8859-1 locales.
 test_packages+=(locales)
-package_packages=(dpkg-dev desktop-file-utils appstream man-db librsvg2-bin imagemagick
+package_packages=(dpkg-dev desktop-file-utils appstream man-db librsvg2-bin imagemagick icoutils
                   xvfb x11-utils xdotool lintian)
+# The Windows program is built on Debian too: MinGW-w64, Wine for its tests, NSIS and zip for the
+# installer and the zip file.
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix wine wine64 xvfb fonts-noto-cjk nsis zip
+                  icoutils)
 screenshot_packages=(xvfb x11-utils xdotool imagemagick openbox)
 
 case "${1:-run}" in
@@ -23,7 +28,8 @@ case "${1:-run}" in
   test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
   package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
   screenshot) wanted=("${run_packages[@]}" "${screenshot_packages[@]}") ;;
-  *) echo "usage: $0 run|test|package|screenshot" >&2; exit 2 ;;
+  windows) wanted=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 run|test|package|screenshot|windows" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Reads the resources of the built Windows program and checks that they are the ones in
+# app/windows: the icon MAINICON with every size of sumvera.ico, the application manifest, and the
+# version information with the project's version in the Japanese and the English block. Also checks
+# that the program is linked as a GUI program (no console window beside the form).
+#
+#   tests/windows/resources_test.sh sumvera.exe VERSION
+#
+# Runs on Linux without Wine: the resources are read by wrestool and icotool (icoutils); exits 77
+# when those are missing.
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 sumvera.exe VERSION" >&2
+  exit 2
+fi
+program=$1
+version=$2
+for tool in wrestool icotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool (icoutils) is not installed, so the resources cannot be read"
+    exit 77
+  fi
+done
+objdump=x86_64-w64-mingw32-objdump
+command -v "$objdump" >/dev/null 2>&1 || objdump=objdump
+if [ ! -f "$program" ]; then
+  echo "FAIL: no program at $program" >&2
+  exit 1
+fi
+resources=$(cd "$(dirname "$0")/../../app/windows" && pwd)
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/sumvera-resources-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+checks=0
+failures=0
+pass() { checks=$((checks + 1)); echo "ok: $*"; }
+fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "FAIL: $*"; }
+
+# The icon: the group MAINICON, rebuilt as an .ico, holds the images of sumvera.ico, in its order.
+if wrestool -x --type=group_icon --name=MAINICON "$program" >"$scratch/program.ico" 2>/dev/null &&
+   [ -s "$scratch/program.ico" ]; then
+  listing=$(icotool -l "$scratch/program.ico")
+  expected_listing=$(icotool -l "$resources/sumvera.ico")
+  if [ "$listing" = "$expected_listing" ]; then
+    pass "MAINICON holds the $(echo "$listing" | wc -l) images of sumvera.ico"
+  else
+    fail "MAINICON holds other images than sumvera.ico:"$'\n'"$listing"
+  fi
+  mkdir "$scratch/program" "$scratch/source"
+  icotool -x -o "$scratch/program" "$scratch/program.ico"
+  icotool -x -o "$scratch/source" "$resources/sumvera.ico"
+  # The same tool wrote both sets of PNG files, so equal pictures give equal files.
+  differing=$(cd "$scratch/source" && for image in *.png; do
+      cmp -s "$image" "$scratch/program/${image/sumvera_/program_}" || echo "$image"
+    done)
+  if [ -z "$differing" ]; then
+    pass "MAINICON's pictures equal sumvera.ico's"
+  else
+    fail "MAINICON's pictures differ from sumvera.ico's: $differing"
+  fi
+else
+  fail "no icon group MAINICON"
+fi
+
+# The manifest: resource 1 of type RT_MANIFEST (24), byte for byte the file.
+if wrestool -x --raw --type=24 --name=1 "$program" >"$scratch/manifest" 2>/dev/null &&
+   cmp -s "$scratch/manifest" "$resources/sumvera.manifest"; then
+  pass "manifest RT_MANIFEST 1 equals sumvera.manifest"
+else
+  fail "manifest RT_MANIFEST 1 is missing or differs from sumvera.manifest"
+fi
+
+# The version information: the fixed part's FILEVERSION and PRODUCTVERSION, then the texts.
+if wrestool -x --raw --type=16 --name=1 "$program" >"$scratch/version" 2>/dev/null && [ -s "$scratch/version" ]; then
+  # VS_FIXEDFILEINFO starts with the signature 0xFEEF04BD; four 32-bit words later come the file
+  # version (most significant word first: major << 16 | minor, then patch << 16 | tweak) and the
+  # product version.
+  IFS=. read -r -a parts <<<"$version.0.0.0"
+  expected_numbers="${parts[0]}.${parts[1]}.${parts[2]}.${parts[3]}"
+  hex=$(od -An -v -tx1 "$scratch/version" | tr -d ' \n')
+  signature_at=$(grep -bo 'bd04effe' <<<"$hex" | head -n 1 | cut -d: -f1 || true)
+  if [ -n "$signature_at" ] && [ $((signature_at % 2)) -eq 0 ]; then
+    offset=$((signature_at / 2))
+    read_version() {  # read_version OFFSET: the four numbers of a VS_FIXEDFILEINFO version at OFFSET
+      local words
+      read -r -a words <<<"$(od -An -tu2 -j "$1" -N8 "$scratch/version")"
+      echo "${words[1]}.${words[0]}.${words[3]}.${words[2]}"
+    }
+    for field in "FILEVERSION 8" "PRODUCTVERSION 16"; do
+      numbers=$(read_version $((offset + ${field#* })))
+      if [ "$numbers" = "$expected_numbers" ]; then
+        pass "${field% *} $numbers"
+      else
+        fail "${field% *} is $numbers, expected $expected_numbers"
+      fi
+    done
+  else
+    fail "the version information has no fixed part (signature 0xFEEF04BD)"
+  fi
+  # The texts are UTF-16; `strings -el` prints each key and then its value on the next line.
+  strings -n 1 -el "$scratch/version" >"$scratch/version.txt"
+  for block in 041104B0 040904B0; do
+    for pair in "ProductVersion=$version" "FileVersion=$version" "ProductName=Sumvera" \
+                "FileDescription=Sumvera" "CompanyName=Sumvera" "OriginalFilename=sumvera.exe"; do
+      actual=$(awk -v block="$block" -v key="${pair%%=*}" '
+        length($0) == 8 && /^[0-9A-Fa-f]+$/ { inside = ($0 == block); next }
+        inside && wanted { print; exit }
+        inside && $0 == key { wanted = 1 }' "$scratch/version.txt")
+      if [ "$actual" = "${pair#*=}" ]; then
+        pass "block $block: ${pair%%=*} = ${pair#*=}"
+      else
+        fail "block $block: ${pair%%=*} is '$actual', expected '${pair#*=}'"
+      fi
+    done
+  done
+else
+  fail "no version information (RT_VERSION 1)"
+fi
+
+# A GUI program: subsystem 2. A console program (subsystem 3) opens a console window beside the form.
+subsystem=$("$objdump" -p "$program" | awk '$1 == "Subsystem" { print $2 }')
+if [ "$subsystem" = 00000002 ]; then
+  pass "subsystem Windows GUI"
+else
+  fail "subsystem is $subsystem, not 00000002 (Windows GUI): is the program linked with -mwindows?"
+fi
+
+echo "resources test: $((checks - failures)) of $checks checks passed"
+[ "$failures" -eq 0 ]
