@@ -3,6 +3,7 @@
 
 #include "components/Controls.h"
 
+#include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEvent>
