@@ -1,12 +1,6 @@
 #pragma once
 // The main window of Sumvera and the program-wide values that outlive it.
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -15,11 +9,10 @@
 #include <system_error>
 #include <vector>
 
+#include "components/Controls.h"
 #include "components/DropTarget.h"
 #include "components/FileVerInfo.h"
 #include "platform/FileSystem.h"
-
-class QKeyEvent;
 
 // Digest text (32 lower-case hex digits) of the file last hashed to its end, or empty.
 extern std::string CurrentDigest;
@@ -39,11 +32,9 @@ void BuildCaptionSuffix();
 // The program's command-line arguments as the system gave them (bytes), program name first.
 extern std::vector<std::string> ProgramArguments;
 
-class TForm1 : public QWidget {
-  Q_OBJECT
-
+class TForm1 : public TForm {
  public:
-  explicit TForm1(QWidget* owner = nullptr);
+  TForm1();
   ~TForm1() override;
 
   // Non-visual components.
@@ -52,20 +43,20 @@ class TForm1 : public QWidget {
   TFileDrop FileDrop2;
 
   // Controls.
-  QLabel Label1;
-  QLineEdit Edit1;
-  QPlainTextEdit Memo1;
-  QPushButton Button1;  // Clear
-  QPushButton Button2;  // Copy
-  QPushButton Button3;  // Close
-  QPushButton Button4;  // MD5 up (computed digest into Edit1)
-  QPushButton Button5;  // Cancel
-  QPushButton Button6;  // MD5 Save
-  QPushButton Button7;  // Compare
-  QProgressBar ProgressBar1;
+  TLabel Label1;
+  TEdit Edit1;
+  TMemo Memo1;
+  TButton Button1;  // Clear
+  TButton Button2;  // Copy
+  TButton Button3;  // Close
+  TButton Button4;  // MD5 up (computed digest into Edit1)
+  TButton Button5;  // Cancel
+  TButton Button6;  // MD5 Save
+  TButton Button7;  // Compare
+  TProgressBar ProgressBar1;
 
   // Event handlers.
-  void FileDrop1DropFiles(TFileDrop* Sender, QWidget* Target,
+  void FileDrop1DropFiles(TFileDrop* Sender, TWinControl* Target,
                           const std::vector<std::string>& DropFiles);
   void Button1Click();
   void Button2Click();
@@ -74,13 +65,15 @@ class TForm1 : public QWidget {
   void FormActivate();
   void Button5Click();
   // Key handlers: true when the key press is used up and must not reach the control.
-  bool Memo1KeyDown(QKeyEvent* Key);
-  bool Edit1KeyDown(QKeyEvent* Key);
-  void FileDrop2DropFiles(TFileDrop* Sender, QWidget* Target,
+  bool Memo1KeyDown(const TKeyPress& Key);
+  bool Edit1KeyDown(const TKeyPress& Key);
+  void FileDrop2DropFiles(TFileDrop* Sender, TWinControl* Target,
                           const std::vector<std::string>& DropFiles);
   void Button6Click();
   void Edit1Change();
   void Button7Click();
+  // The window is closing, by Close or by the user.
+  void FormClose();
 
   // Operations.
   // Hashes the file; false when it cannot be opened, a read fails (ReadFailure() says why) or
@@ -105,14 +98,11 @@ class TForm1 : public QWidget {
   std::function<std::optional<platform::FileStatus>(const std::string&)> StatFileEntry =
       platform::StatFile;
 
- protected:
-  bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   void BuildControls();
-  void BringToFront();
+  // Where the window's boxes go: 108 right of and 40 below the report's top-left corner, taken
+  // from the window's position on the screen and the report's place in the window.
+  TPoint ReportBoxPosition() const;
   // A report line is UTF-8: the program's own words, and outside bytes (names, version texts)
   // joined to them through ForReportLine, so that each is read in its own encoding.
   void ReportLine(const std::string& line);

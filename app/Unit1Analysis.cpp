@@ -1,17 +1,15 @@
 // The analysis of one file: the report, the companion checksum file, the hashing and the
 // comparison, in this order; and the analysis of the file named on the command line.
 
-#include <QApplication>
-#include <QCursor>
+#include <cstdio>
 #include <utility>
 
 #include "analysis/ChecksumFile.h"
 #include "analysis/LongPath.h"
 #include "analysis/PathParts.h"
 #include "analysis/ReportFormat.h"
-#include "app/MessageDialog.h"
-#include "app/ReportView.h"
 #include "app/Unit1.h"
+#include "components/Application.h"
 #include "components/LocalText.h"
 #include "platform/FileSystem.h"
 
@@ -84,20 +82,18 @@ class AnalysisScope {
 }  // namespace
 
 void TForm1::ReportLine(const std::string& line) {
-  report::Append(Memo1, ProgramText(line));
+  Memo1.Append(line);
 }
 
 void TForm1::ReplaceReportLine(const std::string& line) {
-  report::ReplaceLast(Memo1, ProgramText(line));
+  Memo1.ReplaceLast(line);
 }
 
 void TForm1::ShowReadFailure() {
   // The box is shown over a normal cursor, not the busy one of the analysis.
   if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);
-  ShowMessageAt(
-      this, MessageKind::kWarning,
-      QStringLiteral("ファイルを読み込めませんでした。\n") + ToDisplay(ReadFailure().message()),
-      ReportBoxPosition(*this, Memo1));
+  MessageDlgPos(this, "ファイルを読み込めませんでした。\n" + ToDisplay(ReadFailure().message()),
+                TMsgDlgType::mtWarning, ReportBoxPosition());
 }
 
 void TForm1::AnalyzeFile(const std::string& path) {
@@ -107,7 +103,7 @@ void TForm1::AnalyzeFile(const std::string& path) {
 
   // Checksum lists, found here or dropped onto Edit1 meanwhile, are read for this file's line.
   const ValueScope<std::string> listed(file_under_analysis_, resolved);
-  if (Edit1.text().isEmpty()) {
+  if (Edit1.Text().empty()) {
     const std::string companion = analysis::FindCompanionChecksum(resolved);
     if (!companion.empty()) {
       LoadExpectedDigest(companion);
@@ -116,9 +112,9 @@ void TForm1::AnalyzeFile(const std::string& path) {
     }
   }
 
-  report::Clear(Memo1);
-  for (QPushButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
-    button->setEnabled(false);
+  Memo1.Clear();
+  for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
+    button->SetEnabled(false);
 
   if (platform::FileExists(kDeveloperMarker)) ReportLine(ChecksumLine(resolved));
   ReportLine("・使用OS：" + GetOSDescription());  // os-release texts are UTF-8 in every locale
@@ -140,40 +136,40 @@ void TForm1::AnalyzeFile(const std::string& path) {
   ReportLine(SizeLine(status));
   ReportLine(LastWriteLine(status));
 
-  ProgressBar1.setValue(0);
+  ProgressBar1.SetPosition(0);
   ReportLine(kHashLine + "計算中...");
-  repaint();
-  QCoreApplication::processEvents();
+  Update();
+  ProcessMessages();
 
   if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(true);
 
   if (CurrentFileSize < 0 || closing_) {
     ReplaceReportLine(kHashLine);
   } else {
-    Button5.setEnabled(true);
-    Button5.setFocus();
+    Button5.SetEnabled(true);
+    Button5.SetFocus();
     std::string digest;
     if (HashFileWithProgress(resolved, digest)) {
-      Button5.setEnabled(false);
+      Button5.SetEnabled(false);
       ReplaceReportLine(kHashLine + digest);
-      if (!Edit1.text().isEmpty() && !closing_) CompareAndReport(true);
+      if (!Edit1.Text().empty() && !closing_) CompareAndReport(true);
     } else {
       ReplaceReportLine(kHashLine);
     }
-    Button5.setEnabled(false);
+    Button5.SetEnabled(false);
     // A read that failed part way is the one failure the user hears of: the medium may be
     // failing, and an empty digest line alone would not say why the file has none.
     if (ReadFailure() && !closing_) ShowReadFailure();
   }
 
   if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);
-  ProgressBar1.setValue(0);
+  ProgressBar1.SetPosition(0);
   if (!CurrentDigest.empty()) {
-    Button4.setEnabled(true);
-    Button6.setEnabled(true);
+    Button4.SetEnabled(true);
+    Button6.SetEnabled(true);
   }
-  for (QPushButton* button : {&Button1, &Button2, &Button3}) button->setEnabled(true);
-  Button2.setFocus();
+  for (TButton* button : {&Button1, &Button2, &Button3}) button->SetEnabled(true);
+  Button2.SetFocus();
 }
 
 void TForm1::FormActivate() {
@@ -183,8 +179,8 @@ void TForm1::FormActivate() {
   Tag = 1;
   const std::string argument = ProgramArguments.size() > 1 ? ProgramArguments[1] : std::string();
   if (!platform::FileExists(argument)) return;
-  repaint();
-  QCoreApplication::processEvents();
+  Update();
+  ProcessMessages();
   // Drops onto the report wait until the command-line file has been analysed, as they do during
   // the analysis of a dropped file.
   const bool accepted = FileDrop1.Active();

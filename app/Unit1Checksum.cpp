@@ -2,8 +2,8 @@
 
 #include "analysis/ChecksumFile.h"
 #include "analysis/ChecksumList.h"
-#include "app/MessageDialog.h"
 #include "app/Unit1.h"
+#include "components/Application.h"
 #include "components/LocalText.h"
 
 const std::string& TForm1::FileForLists() const {
@@ -12,8 +12,8 @@ const std::string& TForm1::FileForLists() const {
 }
 
 void TForm1::ShowExpectedDigest(const std::string& digest) {
-  Edit1.setText(ToDisplay(digest));
-  Edit1.selectAll();
+  Edit1.SetText(ToDisplay(digest));
+  Edit1.SelectAll();
 }
 
 void TForm1::LoadExpectedDigest(const std::string& path) {
@@ -32,7 +32,6 @@ void TForm1::Button6Click() {
   if (CurrentDigest.empty() || CurrentDigestPath.empty()) return;
   const auto failure = analysis::SaveChecksumFile(CurrentDigest, CurrentDigestPath);
   if (!failure) return;
-  ShowMessageAt(this, MessageKind::kWarning,
-                QStringLiteral("MD5ファイルを保存できませんでした。\n") + ToDisplay(*failure),
-                ReportBoxPosition(*this, Memo1));
+  MessageDlgPos(this, "MD5ファイルを保存できませんでした。\n" + ToDisplay(*failure),
+                TMsgDlgType::mtWarning, ReportBoxPosition());
 }

@@ -1,8 +1,7 @@
 // Hashing the file under analysis with the progress bar moving and Cancel available.
 
-#include <QCoreApplication>
-
 #include "app/Unit1.h"
+#include "components/Application.h"
 #include "digest/FileHash.h"
 
 namespace {
@@ -10,8 +9,8 @@ namespace {
 // Let the window handle what is waiting (repaints, a click on Cancel, closing), then go on only
 // while Cancel is still enabled: pressing it disables it, and that is the whole request to stop.
 bool HandleWindowEvents(TForm1& form) {
-  QCoreApplication::processEvents();
-  return form.Button5.isEnabled();
+  ProcessMessages();
+  return form.Button5.Enabled();
 }
 
 // One progress step: move the bar when its position changes, then let the window breathe. The
@@ -19,9 +18,9 @@ bool HandleWindowEvents(TForm1& form) {
 // whole window a hundred times over cost more than a tenth of a second per file.
 bool TakeProgressStep(TForm1& form, std::int64_t bytes_read) {
   const auto position = digest::ProgressPosition(bytes_read, CurrentFileSize);
-  if (position && *position != form.ProgressBar1.value()) {
-    form.ProgressBar1.setValue(*position);
-    form.ProgressBar1.repaint();
+  if (position && *position != form.ProgressBar1.Position()) {
+    form.ProgressBar1.SetPosition(*position);
+    form.ProgressBar1.Update();
   }
   return HandleWindowEvents(form);
 }

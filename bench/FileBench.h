@@ -29,7 +29,7 @@ inline constexpr double kMiB = 1024.0 * 1024.0;
 
 // Initialises Google Benchmark with the repetitions of all sides run in random interleaved order
 // (unless the command line says otherwise), so that every side sees the same machine. Works on a
-// copy of the arguments: a QApplication keeps its own view of argc and argv. False when the
+// copy of the arguments: the application object keeps its own view of argc and argv. False when the
 // command line holds something unknown.
 inline bool InitializeInterleaved(int argc, char** argv) {
   std::vector<char*> arguments(argv, argv + argc);

@@ -2,18 +2,17 @@
 // TFileVerInfo: reads the version resource of one file (a Windows executable image) when FileName
 // is assigned and answers for its product and file version from that copy.
 
-#include <QObject>
 #include <optional>
 #include <string>
 
 #include "platform/VersionResource.h"
 
-class TFileVerInfo : public QObject {
-  Q_OBJECT
-
+class TFileVerInfo {
  public:
-  explicit TFileVerInfo(QObject* owner = nullptr);
-  ~TFileVerInfo() override;
+  TFileVerInfo();
+  ~TFileVerInfo();
+  TFileVerInfo(const TFileVerInfo&) = delete;
+  TFileVerInfo& operator=(const TFileVerInfo&) = delete;
 
   // The file whose version resource is held. Assigning reads the resource anew, always, also for
   // the name already held; the previous file's data never survives an assignment.

@@ -38,6 +38,21 @@ class RepeatingAction {
   std::unique_ptr<Impl> impl_;
 };
 
+// Calls `turn` once at every turn of event handling (each ProcessMessages, each pass of the
+// event loop) for as long as it lives: what a handler that processes window events lets through
+// at each of its steps, and how often.
+class EventTurnProbe {
+ public:
+  explicit EventTurnProbe(std::function<void()> turn);
+  ~EventTurnProbe();
+  EventTurnProbe(const EventTurnProbe&) = delete;
+  EventTurnProbe& operator=(const EventTurnProbe&) = delete;
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
 // A message box that the form opened, as the user saw it.
 struct RecordedBox {
   std::string text;     // UTF-8, lines separated by '\n'
@@ -72,7 +87,8 @@ class ModalBoxAnswerer {
 // manager does, through the widget set's own drop mechanism. Returns whether the drop was taken.
 bool DropFiles(TWinControl& control, const std::vector<std::string>& paths);
 
-// Presses a key on `control` (which takes the focus first) as the keyboard would.
+// Presses a key on `control` (which takes the focus first) as the keyboard would. Besides letters
+// and digits, U'\t' is the Tab key.
 void PressKey(TWinControl& control, const TKeyPress& key);
 // Types `text` (UTF-8) into `control` as the keyboard would.
 void TypeText(TWinControl& control, const std::string& text);
@@ -80,3 +96,5 @@ void TypeText(TWinControl& control, const std::string& text);
 void ClickWithMouse(TButton& button);
 // Whether the busy cursor shows over the report.
 bool ShowsBusyCursor(const TMemo& memo);
+// The text selected in the report, its lines joined with CR LF as in TMemo::Text.
+std::string SelectedText(const TMemo& memo);

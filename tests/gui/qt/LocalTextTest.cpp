@@ -6,13 +6,11 @@
 #include <string>
 
 #include "components/LocalText.h"
+#include "components/qt/TextCodec.h"
 
 namespace {
 
 // Texts are compared as UTF-8, which GoogleTest prints readably.
-std::string Utf8(const QString& text) {
-  return text.toStdString();
-}
 std::string Utf8(const char16_t* text) {
   return QString::fromUtf16(text).toStdString();
 }

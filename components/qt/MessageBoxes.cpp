@@ -1,9 +1,14 @@
-#include "app/MessageDialog.h"
+// The form's message boxes: an icon with its caption, the text, one OK button, and a chosen place
+// on the screen.
 
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
+
+#include "components/Application.h"
+#include "components/qt/QtImpl.h"
+#include "components/qt/TextCodec.h"
 
 namespace {
 
@@ -39,17 +44,14 @@ class PositionedMessageBox : public QMessageBox {
 
 }  // namespace
 
-void ShowMessageAt(QWidget* parent, MessageKind kind, const QString& text, QPoint position) {
-  PositionedMessageBox box(parent, position);
-  const bool warning = kind == MessageKind::kWarning;
+void MessageDlgPos(TForm* Owner, const std::string& Text, TMsgDlgType Type, TPoint Position) {
+  PositionedMessageBox box(Owner != nullptr ? &Owner->Handle() : nullptr,
+                           QPoint(Position.X, Position.Y));
+  const bool warning = Type == TMsgDlgType::mtWarning;
   box.setIcon(warning ? QMessageBox::Warning : QMessageBox::Information);
   box.setWindowTitle(warning ? QStringLiteral("警告") : QStringLiteral("情報"));
   box.setTextFormat(Qt::PlainText);
-  box.setText(text);
+  box.setText(ProgramText(Text));
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();
-}
-
-QPoint ReportBoxPosition(const QWidget& window, const QWidget& report) {
-  return window.pos() + report.pos() + QPoint(108, 40);
 }

@@ -4,13 +4,10 @@
 // bytes. The expected texts are given for the codesets that tests/support/run-in-locales.sh
 // runs these tests in (EUC-JP, Shift_JIS, ISO-8859-1) and for the usual UTF-8 or C locale.
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 
-#include "Drops.h"
 #include "FormFixture.h"
 #include "platform/Codeset.h"
 
@@ -65,7 +62,7 @@ TEST_F(LocaleNamesTest, NamesShowInTheLocalesCodesetAndAreHashedAndSavedByTheirB
   for (const auto& [name, text] : names) {
     SCOPED_TRACE(text);
     const std::string file = dir.Write(name, "abc");
-    ASSERT_TRUE(DropFiles(&form.Memo1, {file}));
+    ASSERT_TRUE(DropFiles(form.Memo1, {file}));
 
     // The program's words read in every codeset; only the name's bytes depend on it.
     const std::vector<std::string> lines = ReportLines();
@@ -79,12 +76,12 @@ TEST_F(LocaleNamesTest, NamesShowInTheLocalesCodesetAndAreHashedAndSavedByTheirB
     EXPECT_EQ(CurrentDigestPath, file);
 
     // The copied report is the one in the window.
-    QGuiApplication::clipboard()->clear();
-    form.Button2.click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), Joined(lines));
+    SetClipboardText("");
+    form.Button2.Click();
+    EXPECT_EQ(ClipboardText(), Joined(lines));
 
     // Saved beside the file under its own bytes, with those bytes in the line.
-    form.Button6.click();
+    form.Button6.Click();
     std::ifstream saved(file + ".md5", std::ios::binary);
     ASSERT_TRUE(saved.is_open());
     const std::string contents((std::istreambuf_iterator<char>(saved)), {});

@@ -6,6 +6,8 @@
 #include <QStringEncoder>
 #include <cctype>
 
+#include "components/qt/TextCodec.h"
+
 namespace {
 
 // "UTF-8", "utf8" and "UTF_8" alike: upper case without '-' and '_'.
@@ -76,12 +78,12 @@ std::string EncodeText(const QString& text, std::string_view codeset) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-QString ToDisplay(std::string_view bytes) {
-  return DecodeText(bytes, platform::SystemCodeset());
+std::string ToDisplay(std::string_view bytes) {
+  return Utf8(DecodeText(bytes, platform::SystemCodeset()));
 }
 
-std::string FromDisplay(const QString& text) {
-  return EncodeText(text, platform::SystemCodeset());
+std::string FromDisplay(std::string_view text) {
+  return EncodeText(ProgramText(text), platform::SystemCodeset());
 }
 
 std::string ForReportLine(std::string_view bytes, std::string_view codeset) {
@@ -89,6 +91,5 @@ std::string ForReportLine(std::string_view bytes, std::string_view codeset) {
   for (QChar& c : text) {
     if (c.category() == QChar::Other_Control) c = QChar::ReplacementCharacter;
   }
-  const QByteArray utf8 = text.toUtf8();
-  return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  return Utf8(text);
 }

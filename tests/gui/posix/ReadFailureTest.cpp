@@ -3,8 +3,9 @@
 // and Cancel or closing the window ends the analysis at once. The files come from a FUSE file
 // system that fails on purpose (tests/fault/faultfs.py).
 
-#include <QApplication>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <system_error>
 
 #include "FaultFs.h"
@@ -28,31 +29,33 @@ TEST_F(ReadFailureTest, AReadThatFailsPartWayGivesNoDigestAndAWarningThatSaysWhy
   // A digest from before and an expected digest in the field: neither may lead to a verdict.
   form.AnalyzeFile(dir.Write("abc.bin", "abc"));
   ASSERT_EQ(CurrentDigest, kAbcDigest);
-  form.Edit1.setText(QString::fromLatin1(kAbcDigest));
+  form.Edit1.SetText(kAbcDigest);
   boxes.clear();
 
   std::string state_under_box;
   bool busy_under_box = true;
-  boxes.SetObserver([&](QMessageBox&) {
+  boxes.SetObserver([&](const RecordedBox&) {
     state_under_box = EnabledButtons();
-    busy_under_box = form.Memo1.viewport()->cursor().shape() == Qt::WaitCursor;
+    busy_under_box = ShowsBusyCursor(form.Memo1);
   });
   form.AnalyzeFile(faults.File("fail-at-3m.bin"));
 
   ASSERT_EQ(boxes.boxes().size(), 1u);
   const RecordedBox& box = boxes.boxes()[0];
-  EXPECT_EQ(box.caption, QStringLiteral("警告"));
-  EXPECT_EQ(box.icon, QMessageBox::Warning);
-  EXPECT_EQ(box.text, QStringLiteral("ファイルを読み込めませんでした。\n") +
+  EXPECT_EQ(box.caption, "警告");
+  EXPECT_EQ(box.type, TMsgDlgType::mtWarning);
+  EXPECT_EQ(box.text, "ファイルを読み込めませんでした。\n" +
                           ToDisplay(std::make_error_code(std::errc::io_error).message()));
-  EXPECT_EQ(box.position, QPoint(116, 112)) << "where the window's other boxes go";
+  EXPECT_EQ(box.position, (TPoint{116, 112})) << "where the window's other boxes go";
   EXPECT_EQ(state_under_box, "0000000");
   EXPECT_FALSE(busy_under_box) << "the box comes over a normal cursor";
 
   EXPECT_EQ(LastReportLine(), "・ハッシュ値(MD5)：") << "no digest and no comparison line";
   EXPECT_TRUE(CurrentDigest.empty());
   EXPECT_EQ(EnabledButtons(), "1110000") << "MD5 up and MD5 Save stay off";
-  EXPECT_EQ(form.focusWidget(), &form.Button2);
+  // Copy has the focus once the window is active again after the box.
+  form.BringToFront();
+  EXPECT_TRUE(WaitUntil([&] { return form.Button2.Focused(); }));
 }
 
 TEST_F(ReadFailureTest, AFileThatCannotBeOpenedStaysQuiet) {
@@ -65,7 +68,7 @@ TEST_F(ReadFailureTest, AFileThatCannotBeOpenedStaysQuiet) {
 
 TEST_F(ReadFailureTest, WhileAReadHangsTheWindowAnswersAndCancelEndsTheAnalysisAtOnce) {
   SKIP_UNLESS_MOUNTED(faults);
-  form.Edit1.setText(QString::fromLatin1(kAbcDigest));
+  form.Edit1.SetText(kAbcDigest);
   // Every turn of the window's event handling is recorded; 600 ms into the hang, Cancel.
   std::vector<Clock::time_point> turns;
   Clock::time_point hang_seen{};
@@ -81,7 +84,7 @@ TEST_F(ReadFailureTest, WhileAReadHangsTheWindowAnswersAndCancelEndsTheAnalysisA
     if (now - hang_seen < milliseconds(600)) return false;
     state_while_hanging = EnabledButtons();
     cancelled = Clock::now();
-    form.Button5.click();
+    form.Button5.Click();
     return true;
   });
 
@@ -110,7 +113,7 @@ TEST_F(ReadFailureTest, WhileAReadHangsTheWindowAnswersAndCancelEndsTheAnalysisA
   EXPECT_TRUE(CurrentDigest.empty());
   EXPECT_TRUE(boxes.boxes().empty());
   EXPECT_EQ(EnabledButtons(), "1110000");
-  EXPECT_EQ(form.ProgressBar1.value(), 0);
+  EXPECT_EQ(form.ProgressBar1.Position(), 0);
 }
 
 TEST_F(ReadFailureTest, ClosingTheWindowDuringAHangingReadEndsTheAnalysisAtOnce) {
@@ -119,7 +122,7 @@ TEST_F(ReadFailureTest, ClosingTheWindowDuringAHangingReadEndsTheAnalysisAtOnce)
   WhileBusy([&] {
     if (!faults.WaitForHang(milliseconds(0))) return false;
     closed = Clock::now();
-    form.close();
+    form.Close();
     return true;
   });
   const auto start = Clock::now();
@@ -128,7 +131,7 @@ TEST_F(ReadFailureTest, ClosingTheWindowDuringAHangingReadEndsTheAnalysisAtOnce)
   EXPECT_LT(Clock::now() - closed, milliseconds(500));
   // The read hangs for 30 s: the window was closed, and the analysis ended, while it hung.
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "the analysis waited for the read";
-  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(form.Visible());
   EXPECT_EQ(LastReportLine(), "・ハッシュ値(MD5)：");
   EXPECT_TRUE(boxes.boxes().empty());
 }
