@@ -7,8 +7,10 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "components/win32/WideText.h"
 
@@ -76,7 +78,34 @@ void TApplication::Run(TForm& MainForm) {
   UpdateWindow(window);
   win32::PostActivateOnceRunning(MainForm);
   MSG message{};
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) win32::DispatchLoopMessage(message);
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    win32::DispatchLoopMessage(message);
+    win32::NotifyEventTurn();
+  }
+}
+
+namespace {
+
+thread_local std::vector<std::pair<const void*, std::function<void()>>> event_turn_listeners;
+
+}  // namespace
+
+void win32::AddEventTurnListener(const void* key, std::function<void()> listener) {
+  event_turn_listeners.emplace_back(key, std::move(listener));
+}
+
+void win32::RemoveEventTurnListener(const void* key) {
+  auto& listeners = event_turn_listeners;
+  listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                 [key](const auto& listener) { return listener.first == key; }),
+                  listeners.end());
+}
+
+void win32::NotifyEventTurn() {
+  if (event_turn_listeners.empty()) return;
+  // A listener may come or go during the call.
+  const auto listeners = event_turn_listeners;
+  for (const auto& listener : listeners) listener.second();
 }
 
 void win32::DispatchLoopMessage(MSG& message) {
@@ -93,10 +122,11 @@ void ProcessMessages() {
       // The window was closed: the quit is left for the main loop, which the handler that
       // called here returns to.
       PostQuitMessage(static_cast<int>(message.wParam));
-      return;
+      break;
     }
     win32::DispatchLoopMessage(message);
   }
+  win32::NotifyEventTurn();
 }
 
 // The clipboard

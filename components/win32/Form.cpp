@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "components/win32/WideText.h"
 
@@ -110,7 +111,9 @@ TForm::Impl::Impl(TForm& owner_form) : owner(owner_form) {
   LiveForms().push_back(this);
   CreateWindowExW(kFormExStyle, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
-  if (hwnd == nullptr) throw std::runtime_error("The window cannot be created.");
+  if (hwnd == nullptr)
+    throw std::runtime_error("The window cannot be created (error " +
+                             std::to_string(GetLastError()) + ").");
   dpi = GetDpiForWindow(hwnd);
   if (dpi == 0) dpi = USER_DEFAULT_SCREEN_DPI;
   font = win32::CreateWindowFont(dpi);

@@ -65,6 +65,13 @@ LRESULT Guarded(LRESULT failed, Work&& work) noexcept {
 // of the form that it is for (Tab, Alt+letter, Enter, Esc), else translated and dispatched.
 void DispatchLoopMessage(MSG& message);
 
+// Listeners called once at every turn of event handling (each ProcessMessages, each pass of the
+// main loop) for as long as they are registered, by key: what a handler that processes window
+// events lets through at each of its steps, as the window tests see it.
+void AddEventTurnListener(const void* key, std::function<void()> listener);
+void RemoveEventTurnListener(const void* key);
+void NotifyEventTurn();
+
 // The window of the program's form that exists now (the last one made), or null: the owner of the
 // clipboard and of boxes without a form.
 HWND MainWindow();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -13,29 +14,34 @@
 
 namespace {
 
-std::wstring ThisProgram() {
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+
+// The helper program that prints its arguments, built beside the test program.
+std::wstring ArgumentPrinter() {
   std::wstring path(32768, L'\0');
   path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-  return path;
+  return path.substr(0, path.find_last_of(L"\\/") + 1) + L"sumvera_print_arguments.exe";
 }
 
-TEST(ApplicationTest, ArgumentsComeFromTheWideCommandLineAsUtf8) {
+TEST(ApplicationWin32Test, ArgumentsComeFromTheWideCommandLineAsUtf8) {
   wchar_t folder[MAX_PATH + 1] = {};
   ASSERT_GT(GetTempPathW(MAX_PATH + 1, folder), 0u);
   const std::wstring output = std::wstring(folder) + L"sumvera-arguments.txt";
-  const std::wstring program = ThisProgram();
-  std::wstring command = L"\"" + program + L"\" --print-arguments \"" + output +
+  const std::wstring program = ArgumentPrinter();
+  std::wstring command = L"\"" + program + L"\" \"" + output +
                          L"\" \"C:\\データ\\ファイル名.bin\" \"with space\" \U00020BB7";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                              nullptr, &startup, &process));
-  EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+  const std::unique_ptr<void, HandleCloser> thread(process.hThread);
+  const std::unique_ptr<void, HandleCloser> started(process.hProcess);
+  ASSERT_EQ(WaitForSingleObject(started.get(), 30000), WAIT_OBJECT_0);
   DWORD exit_code = 1;
-  GetExitCodeProcess(process.hProcess, &exit_code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  GetExitCodeProcess(started.get(), &exit_code);
   EXPECT_EQ(exit_code, 0u);
 
   std::ifstream in(output.c_str(), std::ios::binary);
@@ -43,12 +49,11 @@ TEST(ApplicationTest, ArgumentsComeFromTheWideCommandLineAsUtf8) {
   lines << in.rdbuf();
   in.close();
   DeleteFileW(output.c_str());
-  EXPECT_EQ(lines.str(), win32::FromWide(program) + "\n--print-arguments\n" +
-                             win32::FromWide(output) +
+  EXPECT_EQ(lines.str(), win32::FromWide(program) + "\n" + win32::FromWide(output) +
                              "\nC:\\データ\\ファイル名.bin\nwith space\n\xF0\xA0\xAE\xB7\n");
 }
 
-TEST(ApplicationTest, ClosingInsideAHandlersEventProcessingEndsTheMainLoop) {
+TEST(ApplicationWin32Test, ClosingInsideAHandlersEventProcessingEndsTheMainLoop) {
   int argc = 0;
   TApplication application(argc, nullptr);
   TestForm form;

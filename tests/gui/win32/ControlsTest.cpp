@@ -15,13 +15,13 @@
 
 namespace {
 
-using FormTest = ShownFormTest;
+using ControlsWin32Test = ShownFormTest;
 
 int Scaled(int value, HWND window) {
   return MulDiv(value, static_cast<int>(GetDpiForWindow(window)), 96);
 }
 
-TEST_F(FormTest, FixedFrameWithSystemMenuAndMinimiseOnly) {
+TEST_F(ControlsWin32Test, FixedFrameWithSystemMenuAndMinimiseOnly) {
   const LONG_PTR style = GetWindowLongPtrW(form.Window(), GWL_STYLE);
   EXPECT_TRUE(style & WS_CAPTION);
   EXPECT_TRUE(style & WS_SYSMENU);
@@ -37,7 +37,7 @@ TEST_F(FormTest, FixedFrameWithSystemMenuAndMinimiseOnly) {
   EXPECT_EQ(form.Position(), (TPoint{40, 30}));
 }
 
-TEST_F(FormTest, ControlsSitAtTheirBoundsScaledToTheWindowsDpi) {
+TEST_F(ControlsWin32Test, ControlsSitAtTheirBoundsScaledToTheWindowsDpi) {
   const struct {
     TWinControl* control;
     RECT bounds;  // left, top, right, bottom in the form's units
@@ -62,7 +62,7 @@ TEST_F(FormTest, ControlsSitAtTheirBoundsScaledToTheWindowsDpi) {
 
 // A label keeps its place and grows to its caption in the window's font, as far as the caption
 // needs: a face taller than the designed 16 pixels is not cut off.
-TEST_F(FormTest, ALabelIsAtLeastAsLargeAsItsCaption) {
+TEST_F(ControlsWin32Test, ALabelIsAtLeastAsLargeAsItsCaption) {
   const HWND label = WindowOf(form.Label1);
   for (const std::string caption :
        {"比較用ハッシュ値(MD5)：", "比較用ハッシュ値(MD5)：長い見出しの続き", ""}) {
@@ -96,7 +96,7 @@ LONG FontHeightOf(HWND window) {
   return font.lfHeight;
 }
 
-TEST_F(FormTest, ControlsAndFontFollowAChangeOfDpi) {
+TEST_F(ControlsWin32Test, ControlsAndFontFollowAChangeOfDpi) {
   // What the system sends when the window moves to a monitor of 144 DPI, and back.
   for (const UINT dpi : {144u, 96u}) {
     SCOPED_TRACE(dpi);
@@ -116,7 +116,7 @@ TEST_F(FormTest, ControlsAndFontFollowAChangeOfDpi) {
   }
 }
 
-TEST_F(FormTest, TextsRoundTripWhole) {
+TEST_F(ControlsWin32Test, TextsRoundTripWhole) {
   const std::string texts[] = {
       "比較用ハッシュ値(MD5)：",  "&MD5↑", "\xF0\xA0\xAE\xB7野家 (outside the first plane)",
       "C:\\データ\\ファイル.bin", "",
@@ -138,7 +138,7 @@ TEST_F(FormTest, TextsRoundTripWhole) {
   }
 }
 
-TEST_F(FormTest, TheFontIsJapaneseAndHasEveryCharacterOfTheTexts) {
+TEST_F(ControlsWin32Test, TheFontIsJapaneseAndHasEveryCharacterOfTheTexts) {
   const HWND edit = WindowOf(form.Edit1);
   const auto font = reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0));
   ASSERT_NE(font, nullptr);
@@ -166,7 +166,7 @@ TEST_F(FormTest, TheFontIsJapaneseAndHasEveryCharacterOfTheTexts) {
     EXPECT_NE(glyphs[i], 0xFFFF) << "no glyph for U+" << std::hex << int(texts[i]);
 }
 
-TEST_F(FormTest, EditChangeIsRaisedForEveryChangeByProgramOrKeyboard) {
+TEST_F(ControlsWin32Test, EditChangeIsRaisedForEveryChangeByProgramOrKeyboard) {
   int changes = 0;
   form.Edit1.OnChange = [&] { ++changes; };
   form.Edit1.SetText("d41d8cd98f00b204e9800998ecf8427e");
@@ -180,7 +180,7 @@ TEST_F(FormTest, EditChangeIsRaisedForEveryChangeByProgramOrKeyboard) {
   EXPECT_EQ(form.Edit1.Text(), "aデ");
 }
 
-TEST_F(FormTest, TextFieldsHaveNoInputMethod) {
+TEST_F(ControlsWin32Test, TextFieldsHaveNoInputMethod) {
   for (const TWinControl* control :
        {static_cast<TWinControl*>(&form.Edit1), static_cast<TWinControl*>(&form.Memo1)}) {
     const HIMC context = ImmGetContext(WindowOf(*control));
@@ -189,7 +189,7 @@ TEST_F(FormTest, TextFieldsHaveNoInputMethod) {
   }
 }
 
-TEST_F(FormTest, EnabledStatesAndFocus) {
+TEST_F(ControlsWin32Test, EnabledStatesAndFocus) {
   form.Button2.SetEnabled(false);
   EXPECT_FALSE(form.Button2.Enabled());
   EXPECT_FALSE(IsWindowEnabled(WindowOf(form.Button2)));
@@ -207,7 +207,7 @@ TEST_F(FormTest, EnabledStatesAndFocus) {
   EXPECT_TRUE(form.Button2.Focused());
 }
 
-TEST_F(FormTest, TabFollowsTheTabOrderAndSkipsDisabledControls) {
+TEST_F(ControlsWin32Test, TabFollowsTheTabOrderAndSkipsDisabledControls) {
   form.Button1.SetEnabled(false);
   form.Edit1.SetFocus();
   const TKeyPress tab{U'\t', false};
@@ -219,7 +219,7 @@ TEST_F(FormTest, TabFollowsTheTabOrderAndSkipsDisabledControls) {
   EXPECT_TRUE(form.Edit1.Focused());
 }
 
-TEST_F(FormTest, TheFocusComesBackWithTheWindowsActivation) {
+TEST_F(ControlsWin32Test, TheFocusComesBackWithTheWindowsActivation) {
   form.Memo1.SetFocus();
   TestForm other;
   ASSERT_TRUE(ShowAndWaitForWindow(other));
@@ -232,7 +232,7 @@ TEST_F(FormTest, TheFocusComesBackWithTheWindowsActivation) {
   EXPECT_EQ(activations, 1);
 }
 
-TEST_F(FormTest, BringToFrontRestoresAMinimisedWindow) {
+TEST_F(ControlsWin32Test, BringToFrontRestoresAMinimisedWindow) {
   ShowWindow(form.Window(), SW_MINIMIZE);
   ASSERT_TRUE(WaitUntil([&] { return IsIconic(form.Window()) != FALSE; }));
   form.BringToFront();
@@ -240,7 +240,7 @@ TEST_F(FormTest, BringToFrontRestoresAMinimisedWindow) {
       [&] { return !IsIconic(form.Window()) && GetForegroundWindow() == form.Window(); }));
 }
 
-TEST_F(FormTest, AltAndTheMarkedLetterClickTheEnabledButton) {
+TEST_F(ControlsWin32Test, AltAndTheMarkedLetterClickTheEnabledButton) {
   int clear = 0;
   int copy = 0;
   form.Button1.OnClick = [&] { ++clear; };
@@ -261,7 +261,7 @@ TEST_F(FormTest, AltAndTheMarkedLetterClickTheEnabledButton) {
   EXPECT_EQ(copy, 0);
 }
 
-TEST_F(FormTest, ReportLinesAreAModelOfTheWindowsText) {
+TEST_F(ControlsWin32Test, ReportLinesAreAModelOfTheWindowsText) {
   TMemo& memo = form.Memo1;
   const auto shown = [&] {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(WindowOf(memo))) + 1, L'\0');
@@ -290,7 +290,7 @@ TEST_F(FormTest, ReportLinesAreAModelOfTheWindowsText) {
 
 // The window is changed by replacing its tail only; after many changes of lines of every length
 // (empty, surrogate pairs) it still holds exactly the model's text.
-TEST_F(FormTest, ManyChangesKeepTheWindowAndTheLinesTogether) {
+TEST_F(ControlsWin32Test, ManyChangesKeepTheWindowAndTheLinesTogether) {
   TMemo& memo = form.Memo1;
   const std::string values[] = {"", "計算中", "\xF0\xA0\xAE\xB7\xF0\xA0\xAE\xB7",
                                 "d41d8cd98f00b204e9800998ecf8427e"};
@@ -306,7 +306,7 @@ TEST_F(FormTest, ManyChangesKeepTheWindowAndTheLinesTogether) {
   EXPECT_EQ(win32::FromWide(shown), memo.Text());
 }
 
-TEST_F(FormTest, ReportIsReadOnlyAndItsSelectionStaysVisible) {
+TEST_F(ControlsWin32Test, ReportIsReadOnlyAndItsSelectionStaysVisible) {
   const LONG_PTR style = GetWindowLongPtrW(WindowOf(form.Memo1), GWL_STYLE);
   for (const LONG_PTR bit :
        {LONG_PTR{ES_READONLY}, LONG_PTR{ES_MULTILINE}, LONG_PTR{WS_HSCROLL}, LONG_PTR{WS_VSCROLL},
@@ -316,7 +316,7 @@ TEST_F(FormTest, ReportIsReadOnlyAndItsSelectionStaysVisible) {
   EXPECT_EQ(form.Memo1.Text(), "対象ファイルをドロップして下さい。");
 }
 
-TEST_F(FormTest, UsedUpCtrlAInTheFieldSelectsAndTypesNothing) {
+TEST_F(ControlsWin32Test, UsedUpCtrlAInTheFieldSelectsAndTypesNothing) {
   std::vector<TKeyPress> seen;
   form.Edit1.OnKeyDown = [&](const TKeyPress& key) {
     seen.push_back(key);
@@ -338,7 +338,7 @@ TEST_F(FormTest, UsedUpCtrlAInTheFieldSelectsAndTypesNothing) {
   EXPECT_FALSE(seen[1].Ctrl);
 }
 
-TEST_F(FormTest, CtrlAInTheReportSelectsTheWholeReport) {
+TEST_F(ControlsWin32Test, CtrlAInTheReportSelectsTheWholeReport) {
   form.Memo1.Append("二行目");
   form.Memo1.OnKeyDown = [&](const TKeyPress& key) {
     if (key.Key == U'A' && key.Ctrl) form.Memo1.SelectAll();
@@ -353,7 +353,7 @@ TEST_F(FormTest, CtrlAInTheReportSelectsTheWholeReport) {
   EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(WindowOf(form.Memo1))));
 }
 
-TEST_F(FormTest, BusyCursorOverTheReport) {
+TEST_F(ControlsWin32Test, BusyCursorOverTheReport) {
   EXPECT_FALSE(ShowsBusyCursor(form.Memo1));
   form.Memo1.SetCursor(TCursor::crHourGlass);
   EXPECT_EQ(form.Memo1.Cursor(), TCursor::crHourGlass);
@@ -363,7 +363,7 @@ TEST_F(FormTest, BusyCursorOverTheReport) {
   EXPECT_FALSE(ShowsBusyCursor(form.Memo1));
 }
 
-TEST_F(FormTest, TheReportHasTheColoursOfTooltips) {
+TEST_F(ControlsWin32Test, TheReportHasTheColoursOfTooltips) {
   const HDC device = GetDC(WindowOf(form.Memo1));
   const auto brush = reinterpret_cast<HBRUSH>(
       SendMessageW(form.Window(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(device),
@@ -383,7 +383,7 @@ TEST_F(FormTest, TheReportHasTheColoursOfTooltips) {
   ReleaseDC(WindowOf(form.Memo1), painted);
 }
 
-TEST_F(FormTest, ProgressBarKeepsToItsRange) {
+TEST_F(ControlsWin32Test, ProgressBarKeepsToItsRange) {
   const struct {
     int set;
     int position;
@@ -395,7 +395,7 @@ TEST_F(FormTest, ProgressBarKeepsToItsRange) {
   EXPECT_FALSE(GetWindowLongPtrW(WindowOf(form.ProgressBar1), GWL_STYLE) & WS_TABSTOP);
 }
 
-TEST_F(FormTest, ButtonsClickOnlyWhileEnabled) {
+TEST_F(ControlsWin32Test, ButtonsClickOnlyWhileEnabled) {
   int clicks = 0;
   form.Button1.OnClick = [&] { ++clicks; };
   form.Button1.Click();
@@ -421,7 +421,7 @@ bool AnswerErrorBox(std::string& caption, std::string& text) {
   return true;
 }
 
-TEST_F(FormTest, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
+TEST_F(ControlsWin32Test, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
   int clicks = 0;
   form.Button1.OnClick = [&] {
     if (++clicks == 1) throw std::runtime_error("ファイルを読み込めませんでした。");
@@ -436,7 +436,7 @@ TEST_F(FormTest, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
   EXPECT_EQ(clicks, 2);
 }
 
-TEST(FormEndTest, TheUsersCloseRaisesOnCloseAndTheControlsOutliveTheirWindows) {
+TEST(FormEndWin32Test, TheUsersCloseRaisesOnCloseAndTheControlsOutliveTheirWindows) {
   TestForm form;
   ASSERT_TRUE(ShowAndWaitForWindow(form));
   int closes = 0;

@@ -18,9 +18,9 @@ struct Received {
   int count = 0;
 };
 
-class DropTargetTest : public ShownFormTest {
+class DropTargetWin32Test : public ShownFormTest {
  protected:
-  DropTargetTest() {
+  DropTargetWin32Test() {
     report.SetControl(&form.Memo1);
     field.SetControl(&form.Edit1);
     report.OnDropFiles = Recorder(on_report);
@@ -47,7 +47,7 @@ class DropTargetTest : public ShownFormTest {
   Received on_field;
 };
 
-TEST_F(DropTargetTest, EachControlIsItsOwnTarget) {
+TEST_F(DropTargetWin32Test, EachControlIsItsOwnTarget) {
   const std::vector<std::string> files = {"C:\\データ\\一.bin", "C:\\データ\\二 three.iso",
                                           "D:\\\xF0\xA0\xAE\xB7.txt"};
   ASSERT_TRUE(DropFiles(form.Memo1, files));
@@ -69,7 +69,7 @@ TEST_F(DropTargetTest, EachControlIsItsOwnTarget) {
   EXPECT_EQ(form.Edit1.Text(), "d41d");
 }
 
-TEST_F(DropTargetTest, NamesArriveWholeHoweverLong) {
+TEST_F(DropTargetWin32Test, NamesArriveWholeHoweverLong) {
   std::string name = "C:\\";
   for (int i = 0; i < 70; ++i) name += "フォルダ名\\";
   name += "ファイル.bin";
@@ -78,7 +78,7 @@ TEST_F(DropTargetTest, NamesArriveWholeHoweverLong) {
   EXPECT_EQ(on_report.files, (std::vector<std::string>{name, "C:\\second"}));
 }
 
-TEST_F(DropTargetTest, AnInactiveTargetIsNotRegisteredAndRefusesDrops) {
+TEST_F(DropTargetWin32Test, AnInactiveTargetIsNotRegisteredAndRefusesDrops) {
   EXPECT_TRUE(Registered(form.Memo1));
   report.SetActive(false);
   EXPECT_FALSE(report.Active());
@@ -91,7 +91,7 @@ TEST_F(DropTargetTest, AnInactiveTargetIsNotRegisteredAndRefusesDrops) {
   EXPECT_EQ(on_report.count, 1);
 }
 
-TEST_F(DropTargetTest, TheControlCanChange) {
+TEST_F(DropTargetWin32Test, TheControlCanChange) {
   report.SetControl(&form.Memo1);  // the same control again: nothing changes
   EXPECT_TRUE(Registered(form.Memo1));
   TFileDrop spare;
@@ -115,7 +115,7 @@ TEST_F(DropTargetTest, TheControlCanChange) {
   EXPECT_TRUE(Registered(form.Button2));
 }
 
-TEST_F(DropTargetTest, AControlThatGoesFirstLetsGoOfItsComponent) {
+TEST_F(DropTargetWin32Test, AControlThatGoesFirstLetsGoOfItsComponent) {
   std::optional<TEdit> extra(std::in_place, form);
   extra->SetBounds(200, 40, 40, 24);
   TFileDrop drop;
@@ -128,7 +128,7 @@ TEST_F(DropTargetTest, AControlThatGoesFirstLetsGoOfItsComponent) {
   EXPECT_TRUE(drop.Active());
 }
 
-TEST_F(DropTargetTest, AWindowClosedBeforeTheObjectsGoIsNoTrouble) {
+TEST_F(DropTargetWin32Test, AWindowClosedBeforeTheObjectsGoIsNoTrouble) {
   form.Close();
   ASSERT_TRUE(WaitUntil([&] { return !form.Visible(); }));
   EXPECT_FALSE(DropFiles(form.Memo1, {"C:\\a.bin"}));

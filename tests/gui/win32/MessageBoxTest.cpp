@@ -8,12 +8,12 @@
 
 namespace {
 
-class MessageBoxTest : public ShownFormTest {
+class MessageBoxWin32Test : public ShownFormTest {
  protected:
   ModalBoxAnswerer boxes;
 };
 
-TEST_F(MessageBoxTest, ABoxShowsItsTypeTextAndButtonAtThePlaceAskedFor) {
+TEST_F(MessageBoxWin32Test, ABoxShowsItsTypeTextAndButtonAtThePlaceAskedFor) {
   const struct {
     TMsgDlgType type;
     const char* caption;
@@ -32,7 +32,7 @@ TEST_F(MessageBoxTest, ABoxShowsItsTypeTextAndButtonAtThePlaceAskedFor) {
   }
 }
 
-TEST_F(MessageBoxTest, ANegativeCoordinateLeavesTheBoxItsOwnPlaceOnThatAxis) {
+TEST_F(MessageBoxWin32Test, ANegativeCoordinateLeavesTheBoxItsOwnPlaceOnThatAxis) {
   MessageDlgPos(&form, "一", TMsgDlgType::mtInformation, {-1, 200});
   MessageDlgPos(&form, "二", TMsgDlgType::mtInformation, {-1, 300});
   MessageDlgPos(&form, "三", TMsgDlgType::mtInformation, {150, -1});
@@ -47,7 +47,7 @@ TEST_F(MessageBoxTest, ANegativeCoordinateLeavesTheBoxItsOwnPlaceOnThatAxis) {
   EXPECT_EQ(shown[2].position.Y, shown[3].position.Y);
 }
 
-TEST_F(MessageBoxTest, BothCoordinatesNegativeCentreTheBoxOnTheScreen) {
+TEST_F(MessageBoxWin32Test, BothCoordinatesNegativeCentreTheBoxOnTheScreen) {
   RECT box_frame{};
   boxes.SetObserver(
       [&](const RecordedBox&) { GetWindowRect(FindWindowW(L"#32770", nullptr), &box_frame); });
@@ -61,7 +61,7 @@ TEST_F(MessageBoxTest, BothCoordinatesNegativeCentreTheBoxOnTheScreen) {
   EXPECT_NEAR((box_frame.top + box_frame.bottom) / 2.0, (area.top + area.bottom) / 2.0, 1.0);
 }
 
-TEST_F(MessageBoxTest, TheFormWaitsBehindTheBox) {
+TEST_F(MessageBoxWin32Test, TheFormWaitsBehindTheBox) {
   bool form_enabled_meanwhile = true;
   boxes.SetObserver([&](const RecordedBox&) {
     form_enabled_meanwhile = IsWindowEnabled(form.Window()) != FALSE;
@@ -72,7 +72,7 @@ TEST_F(MessageBoxTest, TheFormWaitsBehindTheBox) {
   EXPECT_TRUE(IsWindowEnabled(form.Window()));
 }
 
-TEST(ClipboardTest, TextRoundTrips) {
+TEST(ClipboardWin32Test, TextRoundTrips) {
   TestForm form;  // the clipboard's owner
   for (const std::string text :
        {"・ファイル名：データ.bin\r\n・ハッシュ値(MD5)：d41d8cd98f00b204e9800998ecf8427e",

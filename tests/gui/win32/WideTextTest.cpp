@@ -15,7 +15,7 @@ struct Conversion {
   std::wstring utf16;
 };
 
-TEST(WideTextTest, WellFormedTextRoundTrips) {
+TEST(WideTextWin32Test, WellFormedTextRoundTrips) {
   const Conversion cases[] = {
       {"", L""},
       {"plain.txt", L"plain.txt"},
@@ -34,7 +34,7 @@ TEST(WideTextTest, WellFormedTextRoundTrips) {
   }
 }
 
-TEST(WideTextTest, EveryByteThatIsNoCharacterBecomesOneReplacement) {
+TEST(WideTextWin32Test, EveryByteThatIsNoCharacterBecomesOneReplacement) {
   const Conversion cases[] = {
       {"a\xFF"
        "b",
@@ -60,7 +60,7 @@ TEST(WideTextTest, EveryByteThatIsNoCharacterBecomesOneReplacement) {
   }
 }
 
-TEST(WideTextTest, SurrogatesWithoutTheirPartnerBecomeReplacements) {
+TEST(WideTextWin32Test, SurrogatesWithoutTheirPartnerBecomeReplacements) {
   const struct {
     std::wstring utf16;
     std::string utf8;
@@ -73,12 +73,12 @@ TEST(WideTextTest, SurrogatesWithoutTheirPartnerBecomeReplacements) {
   for (const auto& c : cases) EXPECT_EQ(win32::FromWide(c.utf16), c.utf8);
 }
 
-TEST(LocalTextTest, TypedTextIsTheProgramsOwnBytes) {
+TEST(LocalTextWin32Test, TypedTextIsTheProgramsOwnBytes) {
   for (const std::string text : {"", "0123456789abcdef0123456789ABCDEF", "データ.bin"})
     EXPECT_EQ(FromDisplay(text), text);
 }
 
-TEST(LocalTextTest, ReportLinesShowControlCharactersAsReplacements) {
+TEST(LocalTextWin32Test, ReportLinesShowControlCharactersAsReplacements) {
   const struct {
     std::string bytes;
     std::string line;

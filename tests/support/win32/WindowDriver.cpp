@@ -34,6 +34,7 @@ void HandleWaitingEvents() {
     if (message.message == WM_QUIT) continue;
     win32::DispatchLoopMessage(message);
   }
+  win32::NotifyEventTurn();
 }
 
 void ReportFailureOfTimerWork(const char* what) noexcept {
@@ -119,6 +120,18 @@ RepeatingAction::RepeatingAction(std::function<bool()> action) : impl_(std::make
 RepeatingAction::~RepeatingAction() {
   KillTimer(nullptr, impl_->timer);
   repeating_actions.erase(impl_->timer);
+}
+
+// EventTurnProbe: a listener of the widget set's turns of event handling.
+
+struct EventTurnProbe::Impl {};
+
+EventTurnProbe::EventTurnProbe(std::function<void()> turn) : impl_(std::make_unique<Impl>()) {
+  win32::AddEventTurnListener(impl_.get(), std::move(turn));
+}
+
+EventTurnProbe::~EventTurnProbe() {
+  win32::RemoveEventTurnListener(impl_.get());
 }
 
 // ModalBoxAnswerer: a thread timer looks for the system's message boxes (dialog class "#32770")
@@ -449,4 +462,17 @@ bool ShowsBusyCursor(const TMemo& memo) {
   SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
                MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   return GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
+}
+
+std::string SelectedText(const TMemo& memo) {
+  const HWND window = memo.Handle().hwnd;
+  if (window == nullptr) return {};
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  // The report's window holds its lines joined with CR LF, as TMemo::Text does.
+  const std::wstring text = TextOfWindow(window);
+  start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
+  end = std::clamp<DWORD>(end, start, static_cast<DWORD>(text.size()));
+  return win32::FromWide(std::wstring_view(text).substr(start, end - start));
 }
