@@ -6,6 +6,8 @@
 #   package     run: and build the Debian package, validate it and its desktop files (lintian
 #               among others) and start it
 #   screenshot  run: and take the README's screenshot under Xvfb
+#   windows     cross-build for Windows with MinGW-w64 and run its tests under Wine on Xvfb
+#               (scripts/build-windows.sh); NSIS and zip for its installer and archive
 set -euo pipefail
 
 run_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-ipafont-gothic)
@@ -17,13 +19,16 @@ test_packages+=(locales)
 package_packages=(dpkg-dev desktop-file-utils appstream man-db librsvg2-bin imagemagick
                   xvfb x11-utils xdotool lintian)
 screenshot_packages=(xvfb x11-utils xdotool imagemagick openbox)
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool x11-utils xclip
+                  fonts-noto-cjk nsis zip googletest cmake make)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
   package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
   screenshot) wanted=("${run_packages[@]}" "${screenshot_packages[@]}") ;;
-  *) echo "usage: $0 run|test|package|screenshot" >&2; exit 2 ;;
+  windows) wanted=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 run|test|package|screenshot|windows" >&2; exit 2 ;;
 esac
 
 missing=()

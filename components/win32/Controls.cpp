@@ -55,13 +55,20 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-// The key as the form's handlers see it: the letter or digit of the virtual key, upper case.
+// The key as the form's handlers see it: the letter and digit keys (the keypad's too) as their
+// upper-case characters, Tab as '\t', every other key that stands for a printable character as
+// that character (unshifted), and the keys that stand for none (Enter, Esc, arrows, function
+// keys, dead keys) as 0.
 char32_t KeyOf(WPARAM virtual_key) {
   if ((virtual_key >= 'A' && virtual_key <= 'Z') || (virtual_key >= '0' && virtual_key <= '9'))
     return static_cast<char32_t>(virtual_key);
   if (virtual_key >= VK_NUMPAD0 && virtual_key <= VK_NUMPAD9)
     return static_cast<char32_t>(U'0' + (virtual_key - VK_NUMPAD0));
-  return 0;
+  if (virtual_key == VK_TAB) return U'\t';
+  const UINT character = MapVirtualKeyW(static_cast<UINT>(virtual_key), MAPVK_VK_TO_CHAR);
+  const bool dead = (character & 0x80000000u) != 0;
+  if (dead || character < 0x20 || character == 0x7F) return 0;
+  return static_cast<char32_t>(character);
 }
 
 bool CursorIsOver(HWND window) {

@@ -6,6 +6,7 @@
 #include "TestForm.h"
 
 #include <imm.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -338,6 +339,25 @@ TEST_F(ControlsWin32Test, UsedUpCtrlAInTheFieldSelectsAndTypesNothing) {
   EXPECT_FALSE(seen[1].Ctrl);
 }
 
+TEST_F(ControlsWin32Test, KeysReachTheHandlerAsTheirCharacters) {
+  std::vector<char32_t> seen;
+  form.Edit1.OnKeyDown = [&](const TKeyPress& key) {
+    seen.push_back(key.Key);
+    return true;
+  };
+  const struct {
+    char32_t pressed;
+    char32_t seen;
+  } cases[] = {{U'a', U'A'}, {U'7', U'7'}, {U' ', U' '}, {U'/', U'/'}};
+  for (const auto& c : cases) {
+    seen.clear();
+    PressKey(form.Edit1, {c.pressed, false});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front(), c.seen) << static_cast<unsigned>(c.pressed);
+  }
+  EXPECT_EQ(form.Edit1.Text(), "") << "every key was used up";
+}
+
 TEST_F(ControlsWin32Test, CtrlAInTheReportSelectsTheWholeReport) {
   form.Memo1.Append("二行目");
   form.Memo1.OnKeyDown = [&](const TKeyPress& key) {
@@ -381,6 +401,36 @@ TEST_F(ControlsWin32Test, TheReportHasTheColoursOfTooltips) {
   GetClientRect(WindowOf(form.Memo1), &client);
   EXPECT_EQ(GetPixel(painted, client.right - 4, client.bottom - 4), GetSysColor(COLOR_INFOBK));
   ReleaseDC(WindowOf(form.Memo1), painted);
+}
+
+// What a screen reader asks the control for: its name and description through the system's
+// accessibility objects, which take the annotations into account.
+std::string AccessibleText(HWND window,
+                           HRESULT (STDMETHODCALLTYPE IAccessible::*property)(VARIANT, BSTR*)) {
+  IAccessible* accessible = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                        reinterpret_cast<void**>(&accessible))))
+    return "(no accessible object)";
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR text = nullptr;
+  const HRESULT result = (accessible->*property)(self, &text);
+  accessible->Release();
+  const std::string utf8 = SUCCEEDED(result) && text != nullptr ? win32::FromWide(text) : "";
+  SysFreeString(text);
+  return utf8;
+}
+
+TEST_F(ControlsWin32Test, ScreenReadersGetTheAccessibleNameAndDescription) {
+  form.Memo1.SetAccessibleName("レポート");
+  form.Memo1.SetAccessibleDescription(
+      "ファイル名、バージョン、サイズ、更新日付とハッシュ値(MD5)。");
+  if (GetPropW(WindowOf(form.Memo1), L"Sumvera.Annotated") == nullptr)
+    GTEST_SKIP() << "the system's accessibility annotations are not available (Wine)";
+  EXPECT_EQ(AccessibleText(WindowOf(form.Memo1), &IAccessible::get_accName), "レポート");
+  EXPECT_EQ(AccessibleText(WindowOf(form.Memo1), &IAccessible::get_accDescription),
+            "ファイル名、バージョン、サイズ、更新日付とハッシュ値(MD5)。");
 }
 
 TEST_F(ControlsWin32Test, ProgressBarKeepsToItsRange) {
