@@ -138,8 +138,10 @@ TWinControl::Impl* win32::ControlOfWindow(HWND window) {
 
 TWinControl::Impl::Impl(TForm& owner, win32::ControlKind control_kind)
     : form(&owner.Handle()), kind(control_kind) {
-  form->controls.push_back(this);
-  if (form->hwnd == nullptr) return;  // the form is gone already: an inert control
+  if (form->hwnd == nullptr) {  // the form is gone already: an inert control
+    form->controls.push_back(this);
+    return;
+  }
   const WindowSpec spec = SpecOf(kind);
   hwnd = CreateWindowExW(spec.ex_style, spec.window_class, L"", spec.style, 0, 0, 0, 0, form->hwnd,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(form->next_control_id++)),
@@ -153,6 +155,7 @@ TWinControl::Impl::Impl(TForm& owner, win32::ControlKind control_kind)
     SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
   }
   if (kind == win32::ControlKind::kProgressBar) SendMessageW(hwnd, PBM_SETRANGE32, 0, 100);
+  form->controls.push_back(this);
   ApplyBoundsAndFont();
 }
 

@@ -108,12 +108,13 @@ void PostActivateOnceRunning(TForm& form) {
 
 TForm::Impl::Impl(TForm& owner_form) : owner(owner_form) {
   RegisterFormClass();
-  LiveForms().push_back(this);
+  // The window procedure sets hwnd as the window is made.
   CreateWindowExW(kFormExStyle, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (hwnd == nullptr)
     throw std::runtime_error("The window cannot be created (error " +
                              std::to_string(GetLastError()) + ").");
+  LiveForms().push_back(this);
   dpi = GetDpiForWindow(hwnd);
   if (dpi == 0) dpi = USER_DEFAULT_SCREEN_DPI;
   font = win32::CreateWindowFont(dpi);

@@ -61,7 +61,11 @@ int CALLBACK ConsiderFace(const LOGFONTW* font, const TEXTMETRICW* /*metric*/, D
   if (font->lfFaceName[0] == L'@') return 1;
   const bool fixed = (font->lfPitchAndFamily & 0x3) == FIXED_PITCH;
   if (best->face.empty() || (fixed && !best->fixed_pitch)) {
-    best->face = font->lfFaceName;
+    try {
+      best->face = font->lfFaceName;
+    } catch (...) {
+      return 0;  // no memory for the name: the search ends with what it has
+    }
     best->fixed_pitch = fixed;
   }
   return 1;
