@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "SpecialFiles.h"
+#include "NonRegularEntries.h"
 #include "TempDir.h"
 
 namespace {

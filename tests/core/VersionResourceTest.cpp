@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "SpecialFiles.h"
+#include "NonRegularEntries.h"
 #include "TempDir.h"
 
 namespace {

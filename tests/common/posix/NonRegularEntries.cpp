@@ -1,4 +1,4 @@
-#include "SpecialFiles.h"
+#include "NonRegularEntries.h"
 
 #include <sys/stat.h>
 
