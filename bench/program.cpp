@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "FileBench.h"
+#include "VirtualDisplay.h"
 
 namespace {
 
@@ -93,22 +94,6 @@ class FileWatch {
   int fd_;
 };
 
-// User plus system CPU seconds that the process `pid` has used so far, or 0 when it is gone.
-double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return 0.0;
-  // The command name in parentheses may hold spaces: the fields are counted after its end.
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  unsigned long long user = 0;
-  unsigned long long system = 0;
-  // Fields 3 to 13 come before utime (14) and stime (15).
-  for (int skipped = 3; skipped <= 13; ++skipped) fields >> field;
-  fields >> user >> system;
-  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 void Stop(pid_t program) {
   ::kill(program, SIGKILL);
   ::waitpid(program, nullptr, 0);
@@ -131,51 +116,6 @@ class Environment {
  private:
   std::vector<std::string> entries_;
   std::vector<char*> pointers_;
-};
-
-// An X server of our own, on the first free display: Xvfb tells which one through a pipe.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int pipe_ends[2];
-    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 3);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argv = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
-                                     "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
-    std::vector<char*> pointers;
-    for (std::string& argument : argv) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, pointers.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_ends[1]);
-    std::string number;
-    char c = 0;
-    pollfd waiting{pipe_ends[0], POLLIN, 0};
-    while (pid_ > 0 && ::poll(&waiting, 1, 10000) > 0 && ::read(pipe_ends[0], &c, 1) == 1 &&
-           c != '\n')
-      number += c;
-    ::close(pipe_ends[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  // The display's name (":N"), empty when the server did not start.
-  const std::string& name() const { return name_; }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
 };
 
 struct Run {
@@ -230,7 +170,7 @@ int CountClosesOfOneRun(Side& side, const std::string& path) {
 std::optional<Run> RunProgram(const Bench& bench, const Side& side) {
   FileWatch watch(bench.file);
   Environment environment(side.environment);
-  const double server_before = side.server > 0 ? ProcessCpuSeconds(side.server) : 0.0;
+  const double server_before = side.server > 0 ? bench::ProcessCpuSeconds(side.server) : 0.0;
   const auto start = Clock::now();
   const pid_t program = bench::Spawn({side.program, bench.file}, "/dev/null", environment.get());
   if (program < 0) return std::nullopt;
@@ -243,8 +183,8 @@ std::optional<Run> RunProgram(const Bench& bench, const Side& side) {
   }
   const auto end = Clock::now();
   Run run;
-  run.program_cpu = ProcessCpuSeconds(program);
-  run.server_cpu = side.server > 0 ? ProcessCpuSeconds(side.server) - server_before : 0.0;
+  run.program_cpu = bench::ProcessCpuSeconds(program);
+  run.server_cpu = side.server > 0 ? bench::ProcessCpuSeconds(side.server) - server_before : 0.0;
   Stop(program);
   run.seconds = Milliseconds(end - start) / 1000.0;
   run.startup_ms = Milliseconds(events.first_open - start);
@@ -407,13 +347,13 @@ int main() {
   std::vector<std::pair<std::string, std::string>> programs = {{"sumvera", SUMVERA_PROGRAM}};
   if (const char* baseline = std::getenv("SUMVERA_BENCH_BASELINE"); baseline != nullptr)
     programs.emplace_back("baseline", baseline);
-  std::unique_ptr<VirtualDisplay> display;
+  std::unique_ptr<bench::VirtualDisplay> display;
   for (const std::string& platform : platforms) {
     std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", platform},
                                                       {"XDG_RUNTIME_DIR", runtime}};
     pid_t server = -1;
     if (platform == "xcb") {
-      if (!display) display = std::make_unique<VirtualDisplay>();
+      if (!display) display = std::make_unique<bench::VirtualDisplay>();
       if (display->name().empty()) {
         std::printf(
             "no X server could be started (is Xvfb installed?): the xcb side is left out\n");

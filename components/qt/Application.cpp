@@ -50,33 +50,11 @@ class SumveraApplication : public QApplication {
 
 }  // namespace
 
-namespace {
-
-// On an X display, Qt hands the window's pixels to the server in shared memory, and before it
-// paints again over pixels that the server may not have read yet it waits for the server to
-// answer. The progress bar is painted over its own last pixels at every change of its position,
-// a hundred times per file, on the hashing's thread: each of those paints waited for a round trip
-// to the X server, and for the server, Qt's event-reading thread and then this thread to get a
-// processor in turn. Sent over the connection instead, the pixels of a paint are queued and the
-// paint returns at once; the window is small, so even a full repaint costs far less than a
-// millisecond this way. Set before the connection is opened; a choice the user made is kept.
-void SendWindowPixelsOverTheConnection() {
-  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
-// What must be settled before Qt starts.
-struct QtSettings {
-  QtSettings() { SendWindowPixelsOverTheConnection(); }
-};
-
-}  // namespace
-
 struct TApplication::Impl {
   Impl(int& argc, char** argv) : argc(argc), argv(argv), application(argc, argv) {}
   // Qt takes its own options out of argc and argv; what is left there is the program's.
   int& argc;
   char** argv;
-  QtSettings settings;
   SumveraApplication application;
 };
 
