@@ -4,10 +4,9 @@
 #include <chrono>
 
 // The longest time between two turns of event handling while the file is read without waiting.
-// Steps come every 512 KiB, several thousand a second from the page cache; a turn of event
-// handling at each of them cost the hashing about 1% of its time (a system call and Qt's
-// bookkeeping every time, though nearly always nothing was waiting), and nobody can tell 10 ms
-// from at once.
+// Steps come every 512 KiB, about a thousand a second from the page cache. A turn at each of them
+// (3 to 15 us of a system call and Qt's bookkeeping, though nearly always nothing was waiting)
+// cost up to 60 ms of the 4 s that a 2 GiB file takes; nobody can tell 10 ms from at once.
 inline constexpr std::chrono::milliseconds kEventInterval{10};
 
 // Tells, step by step, whether the window's events are due: at the first step, then once

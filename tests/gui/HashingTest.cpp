@@ -92,7 +92,7 @@ TEST_F(HashingTest, FileThatCannotBeOpenedEmptiesTheDigestAndKeepsItsPath) {
 TEST_F(HashingTest, BarShowsThePercentageReadAtEachStepWhileEventsAreHandled) {
   const std::size_t size = 10 * kStepBytes + 1000;
   const std::string path = PrepareFile("file.bin", Pattern(size));
-  // Steps a full interval apart: events are due at every one of them.
+  // Each turn lasts an interval: the window's events are due again at every step.
   EventProbe probe(form.ProgressBar1, kEventInterval);
   std::string digest_text;
   ASSERT_TRUE(form.HashFileWithProgress(path, digest_text));
