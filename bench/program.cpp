@@ -1,8 +1,8 @@
 // The whole program as a user starts it, against coreutils' md5sum in the same run: `sumvera FILE`
 // over a 2 GiB file, on Qt's offscreen platform and on a real X server (an Xvfb that this
-// benchmark starts for itself, reached through Qt's xcb platform), timed from the moment the
-// process is started until the file is closed after its last read. md5sum is timed from its start
-// to its end. The sides take turns: every round runs each of them once, in an order that rotates
+// benchmark starts for itself, reached through Qt's xcb platform), in a session with a bus of its
+// own as a desktop has, timed from the moment the process is started until the file is closed
+// after its last read. md5sum is timed from its start to its end. The sides take turns: every round runs each of them once, in an order that rotates
 // from round to round, so that a machine that is busy for a while weighs on all of them alike.
 // The file is held in the page cache ("cached" rounds) or evicted from it before every run
 // ("evicted" rounds).
@@ -23,6 +23,8 @@
 // SUMVERA_BENCH_MIB, the size of the file in MiB (default 2048); SUMVERA_BENCH_ROUNDS, the rounds
 // of each kind (default 5); SUMVERA_BENCH_CACHE, "cached", "evicted" or "both" (default both);
 // SUMVERA_BENCH_PLATFORMS, the program's platforms, comma-separated (default "offscreen,xcb");
+// SUMVERA_BENCH_SESSION_BUS=0, no session bus for the program (by default the benchmark starts
+// one, as a user's desktop session has);
 // SUMVERA_BENCH_BASELINE, another build of the program (an earlier one, say), run on the same
 // platforms as further sides, so that a change is measured against its baseline in one run.
 // SUMVERA_MD5_KERNEL is passed on to the program, "scalar" when it is not set: the reference
@@ -45,8 +47,8 @@
 #include <utility>
 #include <vector>
 
+#include "Desktop.h"
 #include "FileBench.h"
-#include "VirtualDisplay.h"
 
 namespace {
 
@@ -347,10 +349,18 @@ int main() {
   std::vector<std::pair<std::string, std::string>> programs = {{"sumvera", SUMVERA_PROGRAM}};
   if (const char* baseline = std::getenv("SUMVERA_BENCH_BASELINE"); baseline != nullptr)
     programs.emplace_back("baseline", baseline);
+  // And a session bus, unless SUMVERA_BENCH_SESSION_BUS=0 asks to do without one.
+  const char* bus_wanted = std::getenv("SUMVERA_BENCH_SESSION_BUS");
+  std::unique_ptr<bench::SessionBus> bus;
+  if (bus_wanted == nullptr || std::string(bus_wanted) != "0") {
+    bus = std::make_unique<bench::SessionBus>();
+    if (bus->address().empty()) std::printf("no session bus could be started (dbus-daemon)\n");
+  }
   std::unique_ptr<bench::VirtualDisplay> display;
   for (const std::string& platform : platforms) {
     std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", platform},
                                                       {"XDG_RUNTIME_DIR", runtime}};
+    if (bus && !bus->address().empty()) environment["DBUS_SESSION_BUS_ADDRESS"] = bus->address();
     pid_t server = -1;
     if (platform == "xcb") {
       if (!display) display = std::make_unique<bench::VirtualDisplay>();
@@ -377,9 +387,10 @@ int main() {
       sides.push_back(side);
     }
   }
-  std::printf("MD5 kernel: SUMVERA_MD5_KERNEL=%s; X server: %s; load average: %s\n",
-              std::getenv("SUMVERA_MD5_KERNEL"), display ? display->name().c_str() : "none",
-              LoadAverage().c_str());
+  std::printf(
+      "MD5 kernel: SUMVERA_MD5_KERNEL=%s; X server: %s; session bus: %s; load average: %s\n",
+      std::getenv("SUMVERA_MD5_KERNEL"), display ? display->name().c_str() : "none",
+      bus && !bus->address().empty() ? bus->address().c_str() : "none", LoadAverage().c_str());
 
   std::vector<bool> kinds;
   if (cache != "evicted") kinds.push_back(false);

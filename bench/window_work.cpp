@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "Desktop.h"
 #include "FileBench.h"
-#include "VirtualDisplay.h"
 #include "app/EventPacing.h"
 #include "app/Unit1.h"
 #include "components/Application.h"
