@@ -97,7 +97,7 @@ TFileVerInfo::~TFileVerInfo() = default;
 void TFileVerInfo::SetFileName(const std::string& Value) {
   FFileName = Value;
   // Replaces (and so releases) the previous file's copy, also when nothing could be read.
-  FVersionData = platform::ReadVersionBlock(FFileName);
+  FVersionData = platform::FileVersionData::Load(FFileName);
   FHasVersionInfo = FVersionData.has_value();
 }
 
@@ -105,14 +105,14 @@ std::string TFileVerInfo::GetTranslation() const {
   if (!FVersionData) return {};
   // The list is read anew for every lookup. Its first entry decides, whatever the user's
   // language: a later entry is never preferred.
-  const auto translations = platform::QueryVersionTranslations(*FVersionData);
+  const auto translations = FVersionData->Translations();
   if (translations.empty()) return {};
   return Hex4(translations.front().language) + Hex4(translations.front().code_page);
 }
 
 std::string TFileVerInfo::QueryValue(const std::string& path) const {
   if (!FVersionData) return {};
-  const auto text = platform::QueryVersionText(*FVersionData, Utf16(ToDisplay(path)));
+  const auto text = FVersionData->Text(Utf16(ToDisplay(path)));
   if (!text) return {};
   return FromDisplay(Utf8(*text));
 }

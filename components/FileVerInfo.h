@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/VersionResource.h"
+#include "platform/FileVersion.h"
 
 class TFileVerInfo {
  public:
@@ -38,7 +38,7 @@ class TFileVerInfo {
   void Loaded();
 
  private:
-  std::optional<platform::VersionBlock> FVersionData;
+  std::optional<platform::FileVersionData> FVersionData;
   std::string FFileName;
   bool FHasVersionInfo = false;
 };
