@@ -133,8 +133,10 @@ struct CpuTime {
   }
 };
 
-// Starts `argv[0]` (looked up on the PATH) with its output going to the file `output`.
-inline pid_t Spawn(std::vector<std::string> argv, const char* output = "/dev/null") {
+// Starts `argv[0]` (looked up on the PATH) with its output going to the file `output`, in the
+// environment `environment` (by default this process's).
+inline pid_t Spawn(std::vector<std::string> argv, const char* output = "/dev/null",
+                   char** environment = environ) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC,
@@ -144,7 +146,7 @@ inline pid_t Spawn(std::vector<std::string> argv, const char* output = "/dev/nul
   pointers.push_back(nullptr);
   pid_t child = 0;
   const int spawned =
-      posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
+      posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? child : -1;
 }

@@ -1,15 +1,20 @@
 // HashFileWithProgress on the real window: the digest and the program-wide values, the progress
-// bar at each step, the window's events handled there, and Cancel.
+// bar at each step, the window's events handled at the first step and then once per interval,
+// and Cancel.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "FormFixture.h"
 #include "TestData.h"
+#include "app/EventPacing.h"
 
 namespace {
 
@@ -17,11 +22,17 @@ constexpr std::size_t kStepBytes = 128 * 4096;
 // The folder separator that the system's paths use.
 constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
-// Records the progress bar's position each time the window's pending events are handled.
+// Records the progress bar's position each time the window's pending events are handled. With
+// `turn_takes` set, each turn lasts that long: then every step finds the window's events due
+// again, as when each step takes that long.
 class EventProbe {
  public:
-  explicit EventProbe(const TProgressBar& bar)
-      : probe_([this, &bar] { positions_.push_back(bar.Position()); }) {}
+  explicit EventProbe(const TProgressBar& bar,
+                      std::chrono::milliseconds turn_takes = std::chrono::milliseconds(0))
+      : probe_([this, &bar, turn_takes] {
+          positions_.push_back(bar.Position());
+          std::this_thread::sleep_for(turn_takes);
+        }) {}
   const std::vector<int>& positions() const { return positions_; }
 
  private:
@@ -81,7 +92,8 @@ TEST_F(HashingTest, FileThatCannotBeOpenedEmptiesTheDigestAndKeepsItsPath) {
 TEST_F(HashingTest, BarShowsThePercentageReadAtEachStepWhileEventsAreHandled) {
   const std::size_t size = 10 * kStepBytes + 1000;
   const std::string path = PrepareFile("file.bin", Pattern(size));
-  EventProbe probe(form.ProgressBar1);
+  // Each turn lasts an interval: the window's events are due again at every step.
+  EventProbe probe(form.ProgressBar1, kEventInterval);
   std::string digest_text;
   ASSERT_TRUE(form.HashFileWithProgress(path, digest_text));
   // One round of event handling per step, the bar already at that step's position.
@@ -90,6 +102,24 @@ TEST_F(HashingTest, BarShowsThePercentageReadAtEachStepWhileEventsAreHandled) {
     expected.push_back(static_cast<int>(step * kStepBytes / (size / 100)));
   EXPECT_EQ(probe.positions(), expected);
   EXPECT_EQ(form.ProgressBar1.Position(), 99) << "the operation does not fill the bar at the end";
+}
+
+TEST_F(HashingTest, EventsAreHandledAtTheFirstStepThenOncePerInterval) {
+  const std::size_t size = 60 * kStepBytes;
+  const std::string path = PrepareFile("file.bin", Pattern(size));
+  EventProbe probe(form.ProgressBar1);
+  std::string digest_text;
+  const auto start = EventPacer::Clock::now();
+  ASSERT_TRUE(form.HashFileWithProgress(path, digest_text));
+  const auto elapsed = EventPacer::Clock::now() - start;
+  EXPECT_EQ(digest_text, DigestOf(Pattern(size)));
+  ASSERT_FALSE(probe.positions().empty());
+  EXPECT_EQ(probe.positions().front(), 1) << "the first step (and it alone) puts the bar at 1";
+  // However fast the steps come, a turn begins only once an interval has passed since the last
+  // one began: no more turns than intervals in the whole hashing, plus the first.
+  EXPECT_LE(probe.positions().size(), 1 + static_cast<std::size_t>(elapsed / kEventInterval));
+  EXPECT_TRUE(std::is_sorted(probe.positions().begin(), probe.positions().end()));
+  EXPECT_EQ(form.ProgressBar1.Position(), 100);
 }
 
 TEST_F(HashingTest, SmallFileGetsNoStepAndNoEventHandling) {
@@ -144,7 +174,7 @@ TEST_F(HashingTest, SizeBelowAHundredBytesLeavesTheBarButStillHandlesEventsAndCa
   CurrentFileSize = 99;
   form.ProgressBar1.SetPosition(7);
   {
-    EventProbe probe(form.ProgressBar1);
+    EventProbe probe(form.ProgressBar1, kEventInterval);
     std::string digest_text;
     EXPECT_TRUE(form.HashFileWithProgress(path, digest_text));
     EXPECT_EQ(probe.positions(), (std::vector<int>{7, 7, 7}));
