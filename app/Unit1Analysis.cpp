@@ -12,6 +12,7 @@
 #include "components/Application.h"
 #include "components/LocalText.h"
 #include "platform/FileSystem.h"
+#include "platform/VersionResource.h"
 
 namespace {
 
@@ -97,32 +98,49 @@ void TForm1::ShowReadFailure() {
 }
 
 void TForm1::AnalyzeFile(const std::string& path) {
-  if (path.empty() || closing_ || !platform::FileExists(path)) return;
+  // Every look at the file, its folder and its checksum files runs away from the window's thread,
+  // in the order of the analysis (AwayFromWindow); a look given up because the window closed
+  // counts as one that found nothing.
+  if (path.empty() || closing_) return;
+  if (!AwayFromWindow([path] { return platform::FileExists(path); }).value_or(false)) return;
   AnalysisScope busy(analysing_);
-  const std::string resolved = ResolvePath(path);
+  // The buttons go off at once: the window answers while the file is looked at, and nothing but
+  // the field and its drops may act before the report is rebuilt.
+  for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
+    button->SetEnabled(false);
+  const std::string resolved = AwayFromWindow([path] { return ResolvePath(path); }).value_or(path);
 
   // Checksum lists, found here or dropped onto Edit1 meanwhile, are read for this file's line.
   const ValueScope<std::string> listed(file_under_analysis_, resolved);
   if (Edit1.Text().empty()) {
-    const std::string companion = analysis::FindCompanionChecksum(resolved);
-    if (!companion.empty()) {
-      LoadExpectedDigest(companion);
-    } else {
-      LoadListedDigest(resolved);
-    }
+    const std::string companion = AwayFromWindow([resolved] {
+                                    return analysis::FindCompanionChecksum(resolved);
+                                  }).value_or(std::string());
+    const std::string digest =
+        companion.empty() ? ListedDigestOf(resolved) : ExpectedDigestOf(companion);
+    // A text typed into the field, or read from a checksum file dropped onto it, while the search
+    // ran is the user's own: it stays.
+    if (!digest.empty() && Edit1.Text().empty()) ShowExpectedDigest(digest);
   }
 
   Memo1.Clear();
   for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
     button->SetEnabled(false);
 
-  if (platform::FileExists(kDeveloperMarker)) ReportLine(ChecksumLine(resolved));
+  const std::optional<std::string> developer_line =
+      AwayFromWindow([resolved]() -> std::optional<std::string> {
+        if (!platform::FileExists(kDeveloperMarker)) return std::nullopt;
+        return ChecksumLine(resolved);
+      }).value_or(std::nullopt);
+  if (developer_line) ReportLine(*developer_line);
   ReportLine("・使用OS：" + GetOSDescription());  // os-release texts are UTF-8 in every locale
   ReportLine("・ファイル名：" +
              ForReportLine(analysis::FileNamePart(resolved, platform::NativePathSyntax(),
                                                   platform::SystemLeadBytes())));
 
-  FileVerInfo1.SetFileName(resolved);
+  FileVerInfo1.SetFileName(resolved, AwayFromWindow([resolved] {
+                                       return platform::ReadVersionBlock(resolved);
+                                     }).value_or(std::nullopt));
   if (FileVerInfo1.HasVersionInfo()) {
     ReportLine("・製品バージョン：" + ForReportLine(FileVerInfo1.GetProductVersion()));
     ReportLine("・ファイルバージョン：" + ForReportLine(FileVerInfo1.GetFileVersion()));
@@ -131,7 +149,10 @@ void TForm1::AnalyzeFile(const std::string& path) {
   }
 
   // Size and time come from one look at the directory entry.
-  const std::optional<platform::FileStatus> status = StatFileEntry(resolved);
+  const std::optional<platform::FileStatus> status =
+      AwayFromWindow([stat = StatFileEntry, resolved] {
+        return stat(resolved);
+      }).value_or(std::nullopt);
   CurrentFileSize = status && status->size >= 0 ? status->size : -1;
   ReportLine(SizeLine(status));
   ReportLine(LastWriteLine(status));
@@ -178,13 +199,15 @@ void TForm1::FormActivate() {
   // must not start the command-line analysis a second time.
   Tag = 1;
   const std::string argument = ProgramArguments.size() > 1 ? ProgramArguments[1] : std::string();
-  if (!platform::FileExists(argument)) return;
-  Update();
-  ProcessMessages();
-  // Drops onto the report wait until the command-line file has been analysed, as they do during
-  // the analysis of a dropped file.
+  if (argument.empty()) return;
+  // Drops onto the report wait until the command-line file has been looked at and analysed, as
+  // they do during the analysis of a dropped file.
   const bool accepted = FileDrop1.Active();
   FileDrop1.SetActive(false);
-  AnalyzeFile(argument);
+  if (AwayFromWindow([argument] { return platform::FileExists(argument); }).value_or(false)) {
+    Update();
+    ProcessMessages();
+    AnalyzeFile(argument);
+  }
   FileDrop1.SetActive(accepted);
 }
