@@ -132,11 +132,46 @@ bool IsOnlyCurrentFolder(std::string_view folder_part) {
 // escapes ends with its name, and a name that stands for the file ends with the file's name;
 // tagged and escaped lines are left to the parser. Most lines of a large list are for other
 // files, and this spares them the parsing.
-bool MayNameFile(std::string_view line, std::string_view file_name) {
+bool MayNameFile(std::string_view line, std::string_view file_name, bool ignore_case) {
   if (line.empty() || line.front() == '\\' || line.front() == 'M' || line.front() == 'm')
     return true;
-  return line.size() >= file_name.size() &&
-         line.substr(line.size() - file_name.size()) == file_name;
+  if (line.size() < file_name.size()) return false;
+  const std::string_view end = line.substr(line.size() - file_name.size());
+  return ignore_case ? EqualsIgnoringAsciiCase(end, file_name) : end == file_name;
+}
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
+// True when `name` begins with a drive and a separator under `syntax` ("C:\\x", "C:/x").
+bool BeginsWithADrive(std::string_view name, platform::PathSyntax syntax) {
+  return syntax.has_drive && name.size() >= 3 && name[1] == ':' && syntax.IsSeparator(name[2]);
+}
+
+// `name` as it is compared under `syntax`, in `buffer` where it has to change: where '\\'
+// separates too it becomes '/', a name that begins with a drive is absolute ("/C:/x", as a
+// ListedFile's folder begins), and where letter case does not count the letters are lower case.
+// The buffer is reused from line to line, so that a list costs no allocation per line.
+std::string_view SpelledForComparison(std::string_view name, platform::PathSyntax syntax,
+                                      std::string& buffer) {
+  const bool backslashes = syntax.backslash_separates && name.find('\\') != std::string_view::npos;
+  const bool drive = BeginsWithADrive(name, syntax);
+  if (!backslashes && !drive && !syntax.ignores_case) return name;
+  buffer.clear();
+  if (drive) buffer.push_back('/');
+  buffer.append(name);
+  for (char& c : buffer) {
+    if (c == '\\' && syntax.backslash_separates) c = '/';
+    if (syntax.ignores_case) c = LowerAscii(c);
+  }
+  return buffer;
 }
 
 }  // namespace
@@ -297,12 +332,18 @@ std::optional<std::string_view> ListLineReader::Next() {
 
 std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view list_folder,
                                             const ListedFile& target, std::int64_t& bytes_left,
-                                            std::size_t line_limit) {
+                                            std::size_t line_limit, platform::PathSyntax syntax) {
+  // Where letter case does not count, both sides are compared in lower case.
+  const ListedFile folded_target =
+      syntax.ignores_case ? ListedFile{LowerAscii(target.folder), LowerAscii(target.name)} : target;
+  const std::string folded_list_folder =
+      syntax.ignores_case ? LowerAscii(list_folder) : std::string(list_folder);
   ListLineReader reader(file, bytes_left, line_limit);
   std::optional<std::string> by_bare_name;
   std::string unescaped;
+  std::string spelled;
   while (const auto line = reader.Next()) {
-    if (!MayNameFile(*line, target.name)) continue;
+    if (!MayNameFile(*line, target.name, syntax.ignores_case)) continue;
     const auto fields = SplitListLine(*line);
     if (!fields) continue;
     std::string_view name = fields->name;
@@ -310,7 +351,8 @@ std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view li
       if (!Unescape(fields->name, unescaped)) continue;
       name = unescaped;
     }
-    switch (MatchListedName(name, list_folder, target)) {
+    name = SpelledForComparison(name, syntax, spelled);
+    switch (MatchListedName(name, folded_list_folder, folded_target)) {
       case NameMatch::kOwnPath:
         return std::string(fields->digest);
       case NameMatch::kBareName:
@@ -325,6 +367,24 @@ std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view li
 
 // ---- On this system ------------------------------------------------------------------------
 
+namespace {
+
+// `path` with '/' between its components, as lists write them: on Windows its backslashes turn
+// into slashes ("C:\\data\\x" is "C:/data/x", and so "/C:/data/x" as a ListedFile's folder).
+// Names are UTF-8 there, so a backslash byte is always a separator, never half a character.
+std::string WithSlashes(std::string path, platform::PathSyntax syntax) {
+  if (syntax.backslash_separates) std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// True when `folder` (with slashes) begins at a root: "/x", or "C:/x" where drives exist.
+bool StartsAtARoot(std::string_view folder, platform::PathSyntax syntax) {
+  if (!folder.empty() && folder.front() == '/') return true;
+  return syntax.has_drive && folder.size() >= 3 && folder[1] == ':' && folder[2] == '/';
+}
+
+}  // namespace
+
 std::optional<ListedFile> ListedFileOf(const std::string& path) {
   const platform::PathSyntax syntax = platform::NativePathSyntax();
   const auto separator = FindLastSeparator(path, syntax, platform::SystemLeadBytes());
@@ -333,11 +393,11 @@ std::optional<ListedFile> ListedFileOf(const std::string& path) {
   file.name = separator ? path.substr(*separator + 1) : path;
   if (file.name.empty()) return std::nullopt;
   if (const auto canonical = platform::CanonicalFolder(folder)) {
-    file.folder = NormalFolder(*canonical);
-  } else if (folder.front() == '/') {
-    file.folder = NormalFolder(folder);
+    file.folder = NormalFolder(WithSlashes(*canonical, syntax));
+  } else if (StartsAtARoot(WithSlashes(folder, syntax), syntax)) {
+    file.folder = NormalFolder(WithSlashes(folder, syntax));
   } else if (const auto current = platform::CurrentFolder()) {
-    file.folder = NormalFolder(*current + "/" + folder);
+    file.folder = NormalFolder(WithSlashes(*current + "/" + folder, syntax));
   } else {
     return std::nullopt;
   }
@@ -352,7 +412,8 @@ std::string ReadExpectedDigest(const std::string& checksum_path, const std::stri
     const auto list = ListedFileOf(checksum_path);
     if (target && list) {
       std::int64_t bytes_left = kListReadLimit;
-      if (auto digest = FindListedDigest(file.get(), list->folder, *target, bytes_left))
+      if (auto digest = FindListedDigest(file.get(), list->folder, *target, bytes_left,
+                                         kListLineLimit, platform::NativePathSyntax()))
         return *digest;
     }
     std::rewind(file.get());
@@ -366,25 +427,40 @@ std::string ReadExpectedDigest(const std::string& checksum_path, const std::stri
 
 namespace {
 
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+bool SameName(std::string_view a, std::string_view b, platform::PathSyntax syntax) {
+  return syntax.ignores_case ? EqualsIgnoringAsciiCase(a, b) : a == b;
 }
 
-bool IsWellKnownListName(std::string_view name) {
-  return std::find(std::begin(kListNames), std::end(kListNames), name) != std::end(kListNames);
+bool EndsWith(std::string_view text, std::string_view suffix, platform::PathSyntax syntax) {
+  return text.size() >= suffix.size() &&
+         SameName(text.substr(text.size() - suffix.size()), suffix, syntax);
+}
+
+bool IsWellKnownListName(std::string_view name, platform::PathSyntax syntax) {
+  return std::any_of(std::begin(kListNames), std::end(kListNames),
+                     [&](std::string_view known) { return SameName(name, known, syntax); });
+}
+
+// True when an earlier well-known name than kListNames[index] names the same entry: where letter
+// case does not count, "md5sums" is the "MD5SUMS" already tried.
+bool TriedBefore(std::size_t index, platform::PathSyntax syntax) {
+  return std::any_of(
+      std::begin(kListNames), std::begin(kListNames) + index,
+      [&](std::string_view earlier) { return SameName(earlier, kListNames[index], syntax); });
 }
 
 // The first `count` names, in byte order, of the folder's entries that may be lists: names that
 // end in ".md5" or ".md5sum", other than the well-known ones, of entries that are not plainly
 // folders, FIFOs or devices. Only `count` names are held however large the folder.
-std::vector<std::string> FurtherListNames(const std::string& folder, std::size_t count) {
+std::vector<std::string> FurtherListNames(const std::string& folder, std::size_t count,
+                                          platform::PathSyntax syntax) {
   std::vector<std::string> names;
   if (count == 0) return names;
   platform::ForEachFolderEntry(folder, [&](std::string_view name, platform::EntryKind kind) {
     if (kind == platform::EntryKind::kOther) return;
-    if (!EndsWith(name, ".md5") && !EndsWith(name, ".md5sum")) return;
+    if (!EndsWith(name, ".md5", syntax) && !EndsWith(name, ".md5sum", syntax)) return;
     if (names.size() == count && name >= names.back()) return;
-    if (IsWellKnownListName(name)) return;
+    if (IsWellKnownListName(name, syntax)) return;
     names.insert(std::lower_bound(names.begin(), names.end(), name), std::string(name));
     if (names.size() > count) names.pop_back();
   });
@@ -397,8 +473,8 @@ std::optional<ListedDigest> SearchChecksumLists(const std::string& path,
                                                 const ListSearchLimits& limits) {
   const auto target = ListedFileOf(path);
   if (!target) return std::nullopt;
-  const PathParts parts =
-      SplitPath(path, platform::NativePathSyntax(), platform::SystemLeadBytes());
+  const platform::PathSyntax syntax = platform::NativePathSyntax();
+  const PathParts parts = SplitPath(path, syntax, platform::SystemLeadBytes());
   const std::string prefix = parts.drive + parts.directory;  // the folder, with its separator
 
   int files_left = limits.files;
@@ -412,18 +488,21 @@ std::optional<ListedDigest> SearchChecksumLists(const std::string& path,
     --files_left;
     const platform::FileHandle file = platform::OpenRegularFile(list);
     if (!file) return std::nullopt;
-    auto digest = FindListedDigest(file.get(), target->folder, *target, bytes_left);
+    auto digest =
+        FindListedDigest(file.get(), target->folder, *target, bytes_left, kListLineLimit, syntax);
     if (!digest) return std::nullopt;
     return ListedDigest{std::move(list), std::move(*digest)};
   };
 
-  for (const std::string_view name : kListNames) {
+  for (std::size_t i = 0; i < std::size(kListNames); ++i) {
     if (out_of_bounds()) return std::nullopt;
-    if (auto found = try_list(name)) return found;
+    if (TriedBefore(i, syntax)) continue;
+    if (auto found = try_list(kListNames[i])) return found;
   }
   if (out_of_bounds()) return std::nullopt;
   const std::string folder = prefix.empty() ? std::string(".") : prefix;
-  for (const std::string& name : FurtherListNames(folder, static_cast<std::size_t>(files_left))) {
+  for (const std::string& name :
+       FurtherListNames(folder, static_cast<std::size_t>(files_left), syntax)) {
     if (out_of_bounds()) return std::nullopt;
     if (auto found = try_list(name)) return found;
   }

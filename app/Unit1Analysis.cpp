@@ -12,7 +12,7 @@
 #include "components/Application.h"
 #include "components/LocalText.h"
 #include "platform/FileSystem.h"
-#include "platform/VersionResource.h"
+#include "platform/FileVersion.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ void TForm1::AnalyzeFile(const std::string& path) {
                                                   platform::SystemLeadBytes())));
 
   FileVerInfo1.SetFileName(resolved, AwayFromWindow([resolved] {
-                                       return platform::ReadVersionBlock(resolved);
+                                       return platform::FileVersionData::Load(resolved);
                                      }).value_or(std::nullopt));
   if (FileVerInfo1.HasVersionInfo()) {
     ReportLine("・製品バージョン：" + ForReportLine(FileVerInfo1.GetProductVersion()));

@@ -96,11 +96,11 @@ TFileVerInfo::TFileVerInfo() = default;
 TFileVerInfo::~TFileVerInfo() = default;
 
 void TFileVerInfo::SetFileName(const std::string& Value) {
-  SetFileName(Value, platform::ReadVersionBlock(Value));
+  SetFileName(Value, platform::FileVersionData::Load(Value));
 }
 
 void TFileVerInfo::SetFileName(const std::string& Value,
-                               std::optional<platform::VersionBlock> Data) {
+                               std::optional<platform::FileVersionData> Data) {
   FFileName = Value;
   // Replaces (and so releases) the previous file's copy, also when nothing could be read.
   FVersionData = std::move(Data);
@@ -111,14 +111,14 @@ std::string TFileVerInfo::GetTranslation() const {
   if (!FVersionData) return {};
   // The list is read anew for every lookup. Its first entry decides, whatever the user's
   // language: a later entry is never preferred.
-  const auto translations = platform::QueryVersionTranslations(*FVersionData);
+  const auto translations = FVersionData->Translations();
   if (translations.empty()) return {};
   return Hex4(translations.front().language) + Hex4(translations.front().code_page);
 }
 
 std::string TFileVerInfo::QueryValue(const std::string& path) const {
   if (!FVersionData) return {};
-  const auto text = platform::QueryVersionText(*FVersionData, Utf16(ToDisplay(path)));
+  const auto text = FVersionData->Text(Utf16(ToDisplay(path)));
   if (!text) return {};
   return FromDisplay(Utf8(*text));
 }

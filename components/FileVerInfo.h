@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/VersionResource.h"
+#include "platform/FileVersion.h"
 
 class TFileVerInfo {
  public:
@@ -18,9 +18,9 @@ class TFileVerInfo {
   // the name already held; the previous file's data never survives an assignment.
   const std::string& FileName() const { return FFileName; }
   void SetFileName(const std::string& Value);
-  // The same with the resource already read by ReadVersionBlock (none when it could not be), so
-  // that the reading can happen away from the caller's thread.
-  void SetFileName(const std::string& Value, std::optional<platform::VersionBlock> Data);
+  // The same with the resource already read by FileVersionData::Load (none when it could not
+  // be), so that the reading can happen away from the caller's thread.
+  void SetFileName(const std::string& Value, std::optional<platform::FileVersionData> Data);
 
   // True when the version resource of FileName was read.
   bool HasVersionInfo() const { return FHasVersionInfo; }
@@ -41,7 +41,7 @@ class TFileVerInfo {
   void Loaded();
 
  private:
-  std::optional<platform::VersionBlock> FVersionData;
+  std::optional<platform::FileVersionData> FVersionData;
   std::string FFileName;
   bool FHasVersionInfo = false;
 };

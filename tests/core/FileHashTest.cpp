@@ -5,10 +5,6 @@
 
 #include "digest/FileHash.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "FaultFs.h"
+#include "Descriptors.h"
+#include "HashRecording.h"
 #include "TempDir.h"
 #include "TestData.h"
 #include "platform/ReadAhead.h"
@@ -38,24 +35,6 @@ using digest::ProgressPosition;
 using platform::ReadEvent;
 
 constexpr std::int64_t kStepBytes = 128 * 4096;  // 524,288
-
-// Hashes `path` and records the byte count of every progress step; `answer` decides, from the
-// step's number (counted from 1), whether to go on.
-struct RecordedHash {
-  FileHashResult result;
-  std::vector<std::int64_t> steps;
-};
-
-RecordedHash HashRecordingSteps(const std::string& path,
-                                const std::function<bool(std::size_t)>& answer = {}) {
-  RecordedHash recorded;
-  recorded.result = HashFile(path, {[&](std::int64_t bytes_read) {
-                                      recorded.steps.push_back(bytes_read);
-                                      return !answer || answer(recorded.steps.size());
-                                    },
-                                    {}});
-  return recorded;
-}
 
 // A stream that hands out `data` in blocks of the given sizes (repeated in turn), with `pending`
 // empty waits before each block, and that fails once `fail_after` bytes have been handed out.
@@ -262,32 +241,10 @@ TEST(FileHashTest, AStepThatSaysStopEndsTheHashingAndClosesTheFile) {
   }
 }
 
-TEST(FileHashTest, OnlyRegularFilesAreRead) {
-  const TempDir dir;
-  std::filesystem::create_directory(dir.File("folder"));
-  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
-  const std::string target = dir.Write("target", "abc");
-  std::filesystem::create_symlink(target, dir.File("link"));
-  const std::size_t open_before = OpenDescriptorCount();
-
-  // A FIFO would block the reader forever; a folder opens on POSIX but has no bytes.
-  for (const char* name : {"missing", "folder", "fifo"}) {
-    SCOPED_TRACE(name);
-    const RecordedHash hashed = HashRecordingSteps(dir.File(name));
-    EXPECT_EQ(hashed.result.end, HashEnd::kCannotOpen);
-    EXPECT_TRUE(hashed.steps.empty());
-  }
-  EXPECT_EQ(HashRecordingSteps("").result.end, HashEnd::kCannotOpen);
-  // A link to a regular file is followed.
-  const RecordedHash linked = HashRecordingSteps(dir.File("link"));
-  EXPECT_EQ(linked.result.end, HashEnd::kComplete);
-  EXPECT_EQ(DigestText(linked.result.digest), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_EQ(OpenDescriptorCount(), open_before);
-}
-
 // The change of a file while it is read, made by the reader itself when it reaches `at`, so that
-// the moment is exact: the file is cut to, or grown to, `size` bytes of the pattern. (The reads run
-// in a process of their own, which has these values as they were when the hashing began.)
+// the moment is exact: the file is cut to, or grown to, `size` bytes of the pattern. (On POSIX the
+// reads run in a process of their own, which has these values as they were when the hashing
+// began.)
 struct ChangeWhileRead {
   char path[4096];
   long at;
@@ -297,20 +254,12 @@ struct ChangeWhileRead {
 } g_change;
 
 long ReadAndChangeTheFile(int fd, void* buffer, std::size_t size) {
-  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  const long position = DescriptorPosition(fd);
   if (!g_change.done && position >= g_change.at) {
     g_change.done = true;
-    const int writer = ::open(g_change.path, O_WRONLY);
-    const off_t now = ::lseek(writer, 0, SEEK_END);
-    if (g_change.size < now) {
-      if (::ftruncate(writer, g_change.size) != 0) return -1;
-    } else if (::pwrite(writer, g_change.bytes + now, static_cast<std::size_t>(g_change.size - now),
-                        now) != g_change.size - now) {
-      return -1;
-    }
-    ::close(writer);
+    if (!ChangeFileSize(g_change.path, g_change.size, g_change.bytes)) return -1;
   }
-  return ::read(fd, buffer, size);
+  return ReadDescriptor(fd, buffer, size);
 }
 
 TEST(FileHashTest, AFileThatChangesWhileItIsReadIsHashedAsReadToItsNewEnd) {
@@ -339,54 +288,6 @@ TEST(FileHashTest, AFileThatChangesWhileItIsReadIsHashedAsReadToItsNewEnd) {
     EXPECT_EQ(hashed.bytes_read, static_cast<std::int64_t>(c.new_size));
     EXPECT_EQ(DigestText(hashed.digest), DigestOf(changed));
   }
-}
-
-TEST(FileHashTest, AMediumThatFailsPartWayGivesAReadFailureAndNoDigest) {
-  const FaultFs faults;
-  SKIP_UNLESS_MOUNTED(faults);
-  const std::size_t open_before = OpenDescriptorCount();
-  const RecordedHash hashed = HashRecordingSteps(faults.File("fail-at-3m.bin"));
-  EXPECT_EQ(hashed.result.end, HashEnd::kReadFailed);
-  EXPECT_EQ(hashed.result.error, std::errc::io_error);
-  EXPECT_EQ(hashed.result.bytes_read, 3 << 20) << "every byte before the failure was hashed";
-  EXPECT_EQ(hashed.steps.size(), 6u);
-  EXPECT_EQ(OpenDescriptorCount(), open_before);
-
-  // A file that cannot be opened at all is no read failure.
-  EXPECT_EQ(HashRecordingSteps(faults.File("no-open.bin")).result.end, HashEnd::kCannotOpen);
-}
-
-TEST(FileHashTest, AReadThatHangsKeepsAskingTheCallerWhoCanWalkAway) {
-  const FaultFs faults;
-  SKIP_UNLESS_MOUNTED(faults);
-  using Clock = std::chrono::steady_clock;
-  std::vector<Clock::time_point> asked;
-  Clock::time_point hang_seen{};
-  const FileHashResult hashed = HashFile(
-      faults.File("hang-at-4m.bin"),
-      {[](std::int64_t) { return true; },
-       [&] {
-         asked.push_back(Clock::now());
-         if (hang_seen == Clock::time_point{} && faults.WaitForHang(std::chrono::milliseconds(0)))
-           hang_seen = Clock::now();
-         // Walk away half a second into the hang.
-         return hang_seen == Clock::time_point{} ||
-                Clock::now() - hang_seen < std::chrono::milliseconds(500);
-       }});
-  const auto walked_away = Clock::now();
-  EXPECT_EQ(hashed.end, HashEnd::kStopped);
-  EXPECT_EQ(hashed.bytes_read, 4 << 20) << "the blocks before the hang were hashed";
-  ASSERT_NE(hang_seen, Clock::time_point{}) << "the read never hung";
-  ASSERT_GE(asked.size(), 2u);
-  // Asked regularly while waiting, and gone at once when told: the read itself is still hanging.
-  std::chrono::milliseconds longest{0};
-  for (std::size_t i = 1; i < asked.size(); ++i)
-    longest = std::max(
-        longest, std::chrono::duration_cast<std::chrono::milliseconds>(asked[i] - asked[i - 1]));
-  std::printf("asked %zu times while waiting; longest gap %lld ms\n", asked.size(),
-              static_cast<long long>(longest.count()));
-  EXPECT_LE(longest.count(), 250) << "the waiting step comes every 50 ms";
-  EXPECT_LT(walked_away - asked.back(), std::chrono::milliseconds(250));
 }
 
 // Peak resident size since the last reset, in KiB; the reset makes the peak the current size.
