@@ -129,10 +129,6 @@ class TForm1 : public TForm {
   void ShowExpectedDigest(const std::string& digest);
   // The file whose line a checksum list is searched for.
   const std::string& FileForLists() const;
-  // The digest that the checksum file at `path` gives for FileForLists(), or empty.
-  std::string ExpectedDigestOf(const std::string& path);
-  // The digest of a list in the folder of the file at `path` that names it, or empty.
-  std::string ListedDigestOf(const std::string& path);
   // Waits until `ended` says that a step has ended, handling window events meanwhile; false when
   // the wait was given up (the window closed, or Cancel was pressed during the hashing).
   bool AwaitStep(const std::function<bool(std::chrono::milliseconds)>& ended);

@@ -32,27 +32,18 @@ void TForm1::ShowExpectedDigest(const std::string& digest) {
   Edit1.SelectAll();
 }
 
-std::string TForm1::ExpectedDigestOf(const std::string& path) {
-  // A list names many files: the line of the file at hand, else the first line.
-  return AwayFromWindow(
-             [path, listed = FileForLists()] { return analysis::ReadExpectedDigest(path, listed); })
-      .value_or(std::string());
-}
-
-std::string TForm1::ListedDigestOf(const std::string& path) {
-  const auto found =
-      AwayFromWindow([path] { return analysis::SearchChecksumLists(path); }).value_or(std::nullopt);
-  return found ? found->digest : std::string();
-}
-
 void TForm1::LoadExpectedDigest(const std::string& path) {
-  const std::string digest = ExpectedDigestOf(path);
+  // A list names many files: the line of the file at hand, else the first line.
+  const std::string digest = AwayFromWindow([path, listed = FileForLists()] {
+                               return analysis::ReadExpectedDigest(path, listed);
+                             }).value_or(std::string());
   if (!digest.empty()) ShowExpectedDigest(digest);
 }
 
 void TForm1::LoadListedDigest(const std::string& path) {
-  const std::string digest = ListedDigestOf(path);
-  if (!digest.empty()) ShowExpectedDigest(digest);
+  const auto found =
+      AwayFromWindow([path] { return analysis::SearchChecksumLists(path); }).value_or(std::nullopt);
+  if (found) ShowExpectedDigest(found->digest);
 }
 
 void TForm1::Button6Click() {

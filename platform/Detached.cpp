@@ -1,5 +1,6 @@
 #include "platform/Detached.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -14,12 +15,17 @@ struct DetachedState {
   std::condition_variable changed;
   std::function<void()> work;
   std::shared_ptr<void> hold;  // the thread, while its work runs
-  bool ended = false;
+  // Set under the mutex, and read without it by a caller that looks before it sleeps.
+  std::atomic<bool> ended{false};
 };
 
 }  // namespace detail
 
 namespace {
+
+// How long a caller looks for the end of the work before it sleeps: a look at a local file takes
+// less, and a caller that sleeps has to be woken, which on a busy machine costs far more.
+constexpr auto kLookBeforeSleeping = std::chrono::microseconds(200);
 
 // Constant-initialised and trivially destroyed: work that outlives main may still count down.
 std::atomic<int> g_under_way{0};
@@ -71,8 +77,13 @@ DetachedRun::~DetachedRun() {
 }
 
 bool DetachedRun::Wait(std::chrono::milliseconds patience) {
+  const auto stop_looking =
+      std::chrono::steady_clock::now() +
+      std::min<std::chrono::steady_clock::duration>(kLookBeforeSleeping, patience);
+  while (!state_->ended.load() && std::chrono::steady_clock::now() < stop_looking)
+    std::this_thread::yield();
   std::unique_lock lock(state_->mutex);
-  return state_->changed.wait_for(lock, patience, [this] { return state_->ended; });
+  return state_->changed.wait_for(lock, patience, [this] { return state_->ended.load(); });
 }
 
 }  // namespace detail

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -136,6 +137,17 @@ struct LookCase {
   const char* companion;  // a checksum file put beside the file first, or nullptr
 };
 
+void PrintTo(const LookCase& c, std::ostream* out) {
+  *out << c.step;
+}
+
+// A test's name made of a case's call and name.
+std::string NameOf(std::string text) {
+  for (char& c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return text;
+}
+
 class HangingLookTest : public HangingStepsTest, public ::testing::WithParamInterface<LookCase> {};
 
 TEST_P(HangingLookTest, TheWindowAnswersAndClosingEndsTheAnalysisAtOnce) {
@@ -162,10 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LookCase{"the version reader (opening)", "open", "plain/a.bin", nullptr},
                       LookCase{"the version reader (first bytes)", "read", "plain/a.bin", nullptr}),
     [](const ::testing::TestParamInfo<LookCase>& info) {
-      std::string name = std::string(info.param.operation) + "_" + info.param.name;
-      for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
+      return NameOf(std::string(info.param.operation) + "_" + info.param.name);
     });
 
 TEST_F(HangingStepsTest, WhileALookHangsTheFieldTakesTextAndTheButtonsStayOff) {
@@ -236,7 +245,8 @@ TEST_P(HangingFieldDropTest, TheWindowAnswersAndClosingEndsTheDropAtOnce) {
 }
 
 // Its existence, then its first line.
-INSTANTIATE_TEST_SUITE_P(EachLook, HangingFieldDropTest, ::testing::Values("getattr", "read"));
+INSTANTIATE_TEST_SUITE_P(EachLook, HangingFieldDropTest, ::testing::Values("getattr", "read"),
+                         [](const auto& info) { return NameOf(info.param); });
 
 TEST_F(HangingStepsTest, CancelEndsTheHashingAtOnceWhileAChecksumFileDroppedMeanwhileHangs) {
   SKIP_UNLESS_MOUNTED(faults);
@@ -312,7 +322,8 @@ TEST_P(HangingSaveCallTest, ClosingEndsTheSaveAtOnceAndTheNameStaysFree) {
 }
 
 // The write of the new file's contents, then its sync to the disk.
-INSTANTIATE_TEST_SUITE_P(EachCall, HangingSaveCallTest, ::testing::Values("write", "fsync"));
+INSTANTIATE_TEST_SUITE_P(EachCall, HangingSaveCallTest, ::testing::Values("write", "fsync"),
+                         [](const auto& info) { return NameOf(info.param); });
 
 TEST_F(HangingSaveTest, ASaveThatHangsAndThenAnswersWritesTheFile) {
   SKIP_UNLESS_MOUNTED(faults);
