@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds Sumvera for 64-bit Windows with MinGW-w64 into build-windows/ (Release), installing
-# what is missing first. With --test, runs the tests under Wine on a virtual display (Xvfb), in
+# what is missing first, and leaves sumvera.exe, the installer Sumvera-<version>-setup.exe and
+# Sumvera-<version>-win64.zip in build-windows/dist/. With --test, runs the tests under Wine on a virtual display (Xvfb), in
 # the tests' own Wine prefix (tests/windows/wine-env.sh), and stops every Wine process of that
 # prefix before it ends.
 # Usage: scripts/build-windows.sh [--test]
@@ -24,6 +25,10 @@ cmake -S "$root" -B "$build_dir" -G "Unix Makefiles" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
   "${extra[@]}" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" -- --no-print-directory
+# The program as it is shipped: dist/sumvera.exe, the installer and the zip.
+cmake --build "$build_dir" --target windows_dist -- --no-print-directory
+echo "Windows program, installer and zip in $build_dir/dist:"
+ls -l "$build_dir/dist"
 
 if $run_tests; then
   # shellcheck source=../tests/windows/wine-env.sh
