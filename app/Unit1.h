@@ -2,16 +2,20 @@
 // The main window of Sumvera and the program-wide values that outlive it.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "components/Controls.h"
 #include "components/DropTarget.h"
 #include "components/FileVerInfo.h"
+#include "platform/Detached.h"
 #include "platform/FileSystem.h"
 
 // Digest text (32 lower-case hex digits) of the file last hashed to its end, or empty.
@@ -93,6 +97,18 @@ class TForm1 : public TForm {
   // Once-flag of FormActivate: 0 until the first activation has been handled.
   int Tag = 0;
 
+  // Runs `step`, a call that may touch the medium of a file, on a thread of its own, while the
+  // window goes on handling its events (every kStepSlice) and shows the busy cursor over the
+  // report once the step takes longer than a moment. The result of the step; none when the window
+  // was closed first, or when Cancel was pressed while it waited during the hashing. Nested
+  // handlers may run meanwhile, as during the hashing.
+  template <typename Step>
+  auto AwayFromWindow(Step step) -> std::optional<std::invoke_result_t<Step&>>;
+
+  // Where AwayFromWindow runs its steps: false runs them on the window's thread, as a comparison
+  // for benchmarks.
+  bool StepsAwayFromWindow = true;
+
   // How the analysis reads a file's size and last-write time. Tests put a failing reader here,
   // since a file that exists but cannot be examined is hard to make on purpose.
   std::function<std::optional<platform::FileStatus>(const std::string&)> StatFileEntry =
@@ -113,6 +129,9 @@ class TForm1 : public TForm {
   void ShowExpectedDigest(const std::string& digest);
   // The file whose line a checksum list is searched for.
   const std::string& FileForLists() const;
+  // Waits until `ended` says that a step has ended, handling window events meanwhile; false when
+  // the wait was given up (the window closed, or Cancel was pressed during the hashing).
+  bool AwaitStep(const std::function<bool(std::chrono::milliseconds)>& ended);
 
   // An analysis is running (possibly with handlers nested in its message processing).
   bool analysing_ = false;
@@ -120,9 +139,25 @@ class TForm1 : public TForm {
   std::string file_under_analysis_;
   // The window was closed: an analysis still running winds down without further questions.
   bool closing_ = false;
+  // MD5 Save is writing: a further click on it meanwhile does nothing.
+  bool saving_ = false;
   // The system's reason when the last hashing stopped at a failed read.
   std::error_code read_failure_;
 };
 
 // The single main window, while it exists.
 extern TForm1* Form1;
+
+// How often the window handles its events while a step runs away from it.
+inline constexpr std::chrono::milliseconds kStepSlice{50};
+
+template <typename Step>
+auto TForm1::AwayFromWindow(Step step) -> std::optional<std::invoke_result_t<Step&>> {
+  using Result = std::invoke_result_t<Step&>;
+  if (closing_) return std::nullopt;
+  if (!StepsAwayFromWindow) return step();
+  platform::Detached<Result> away(std::move(step));
+  if (!AwaitStep([&away](std::chrono::milliseconds patience) { return away.Wait(patience); }))
+    return std::nullopt;
+  return away.Take();
+}

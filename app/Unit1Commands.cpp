@@ -41,12 +41,15 @@ void TForm1::FileDrop1DropFiles(TFileDrop* /*Sender*/, TWinControl* /*Target*/,
 
 void TForm1::FileDrop2DropFiles(TFileDrop* /*Sender*/, TWinControl* /*Target*/,
                                 const std::vector<std::string>& DropFiles) {
-  if (DropFiles.empty() || !platform::FileExists(DropFiles.front())) return;
+  if (DropFiles.empty()) return;
+  // Further drops onto the field wait while this one is looked at and read.
+  DropPause pause(FileDrop2);
+  const std::string dropped = DropFiles.front();
+  if (!AwayFromWindow([dropped] { return platform::FileExists(dropped); }).value_or(false)) return;
   BringToFront();
   Edit1.SetFocus();
   Edit1.Clear();
-  DropPause pause(FileDrop2);
-  LoadExpectedDigest(DropFiles.front());
+  LoadExpectedDigest(dropped);
   if (!Edit1.Text().empty() && !CurrentDigest.empty()) CompareAndReport(false);
   UpdateCompareButton();
 }

@@ -1,9 +1,12 @@
 // Hashing the file under analysis with the progress bar moving and Cancel available.
 
+#include <memory>
+
 #include "app/EventPacing.h"
 #include "app/Unit1.h"
 #include "components/Application.h"
 #include "digest/FileHash.h"
+#include "platform/ReadAhead.h"
 
 namespace {
 
@@ -35,12 +38,14 @@ bool TForm1::HashFileWithProgress(const std::string& path, std::string& digest_t
   digest_text.clear();
   read_failure_.clear();
   EventPacer pacer;
-  const digest::FileHashResult result = digest::HashFile(
-      path, {[this, &pacer](std::int64_t bytes_read) {
-               return TakeProgressStep(*this, pacer, bytes_read);
-             },
-             // While a read keeps us waiting, the window stays alive and Cancel keeps working.
-             [this, &pacer] { return HandleWindowEvents(*this, pacer); }});
+  // The reader looks at the file itself, away from the window: only a regular file is read.
+  const std::unique_ptr<platform::BlockStream> stream = platform::ReadAhead(path);
+  const digest::FileHashResult result = digest::HashStream(
+      *stream, {[this, &pacer](std::int64_t bytes_read) {
+                  return TakeProgressStep(*this, pacer, bytes_read);
+                },
+                // While a read keeps us waiting, the window stays alive and Cancel keeps working.
+                [this, &pacer] { return HandleWindowEvents(*this, pacer); }});
   if (result.end == digest::HashEnd::kReadFailed) read_failure_ = result.error;
   if (result.end != digest::HashEnd::kComplete) return false;
   digest_text = DigestText(result.digest);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "components/LocalText.h"
 #include "platform/Process.h"
@@ -95,9 +96,14 @@ TFileVerInfo::TFileVerInfo() = default;
 TFileVerInfo::~TFileVerInfo() = default;
 
 void TFileVerInfo::SetFileName(const std::string& Value) {
+  SetFileName(Value, platform::FileVersionData::Load(Value));
+}
+
+void TFileVerInfo::SetFileName(const std::string& Value,
+                               std::optional<platform::FileVersionData> Data) {
   FFileName = Value;
   // Replaces (and so releases) the previous file's copy, also when nothing could be read.
-  FVersionData = platform::FileVersionData::Load(FFileName);
+  FVersionData = std::move(Data);
   FHasVersionInfo = FVersionData.has_value();
 }
 

@@ -18,6 +18,9 @@ class TFileVerInfo {
   // the name already held; the previous file's data never survives an assignment.
   const std::string& FileName() const { return FFileName; }
   void SetFileName(const std::string& Value);
+  // The same with the resource already read by FileVersionData::Load (none when it could not
+  // be), so that the reading can happen away from the caller's thread.
+  void SetFileName(const std::string& Value, std::optional<platform::FileVersionData> Data);
 
   // True when the version resource of FileName was read.
   bool HasVersionInfo() const { return FHasVersionInfo; }

@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QObject>
 #include <QUrl>
@@ -137,9 +138,20 @@ struct TFileDrop::Impl : QObject {
     }
     drop.setDropAction(Qt::CopyAction);
     drop.accept();
+    // The form hears of the drop once the drop itself is over: its handler may work for long,
+    // handling window events meanwhile, and the window may close in the middle of it. On X11 a
+    // window that closes while its drop is still being handled brings the toolkit's drag-and-drop
+    // down with it, and the file manager would wait all that while for the drop to finish.
+    QMetaObject::invokeMethod(
+        this, [this, paths = std::move(paths)]() mutable { Deliver(std::move(paths)); },
+        Qt::QueuedConnection);
+    return true;
+  }
+
+  void Deliver(std::vector<std::string> paths) {
+    if (!active_ || control_ == nullptr) return;  // switched off since the drop
     files_ = std::move(paths);
     if (owner_.OnDropFiles) owner_.OnDropFiles(&owner_, control_, files_);
-    return true;
   }
 
   TFileDrop& owner_;

@@ -119,12 +119,26 @@ bool FaultFs::LogHas(std::string_view word) const {
 }
 
 bool FaultFs::WaitForHang(std::chrono::milliseconds limit) const {
+  return WaitForLogLine("hang", limit);
+}
+
+bool FaultFs::WaitForHang(std::string_view operation, std::string_view name,
+                          std::chrono::milliseconds limit) const {
+  return WaitForLogLine("hang " + std::string(operation) + " /" + std::string(name), limit);
+}
+
+bool FaultFs::WaitForLogLine(const std::string& start, std::chrono::milliseconds limit) const {
   const auto until = std::chrono::steady_clock::now() + limit;
-  while (!LogHas("hang")) {
+  while (!LogHas(start)) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+void FaultFs::HangOn(std::string_view operation, std::string_view name) const {
+  std::ofstream(state_ + "/hangs", std::ios::app)
+      << std::string(operation) << " /" << std::string(name) << "\n";
 }
 
 void FaultFs::ReleaseHang() const {

@@ -12,7 +12,8 @@
 
 class FaultFs {
  public:
-  // `hang_seconds` bounds the hang of hang-at-4m.bin, so that no test can wait for ever.
+  // `hang_seconds` bounds every hang (that of hang-at-4m.bin and those armed with HangOn), so that
+  // no test can wait for ever.
   explicit FaultFs(double hang_seconds = 30.0);
   ~FaultFs();
   FaultFs(const FaultFs&) = delete;
@@ -22,17 +23,28 @@ class FaultFs {
   const std::string& WhyNot() const { return why_not_; }
 
   // The path of `name` in the mounted file system: "fail-at-3m.bin", "hang-at-4m.bin",
-  // "no-open.bin", or "store/<name>" in its writable folder whose own sync fails.
+  // "no-open.bin", "store/<name>" in its writable folder whose own sync fails, or "plain/<name>"
+  // in its writable folder where everything works.
   std::string File(std::string_view name) const;
 
-  // Waits until a read of hang-at-4m.bin has begun to hang; false if none did within `limit`.
+  // Makes the next call `operation` ("getattr", "open", "readdir", "read" of the first bytes,
+  // "write", "fsync") on `name` (as for File; "plain/" stands for every entry of that folder)
+  // hang until ReleaseHang or the bound, once.
+  void HangOn(std::string_view operation, std::string_view name) const;
+
+  // Waits until a call has begun to hang (a read of hang-at-4m.bin, or one armed with HangOn);
+  // false if none did within `limit`.
   bool WaitForHang(std::chrono::milliseconds limit) const;
-  // Lets the hanging read return.
+  // The same for the hang armed as `operation` on `name`.
+  bool WaitForHang(std::string_view operation, std::string_view name,
+                   std::chrono::milliseconds limit) const;
+  // Lets every hanging call return, and those still to come.
   void ReleaseHang() const;
 
  private:
   void Start(double hang_seconds);
   bool LogHas(std::string_view word) const;
+  bool WaitForLogLine(const std::string& start, std::chrono::milliseconds limit) const;
 
   TempDir dir_;
   std::string mount_;

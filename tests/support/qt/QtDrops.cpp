@@ -20,5 +20,8 @@ bool DropUrls(QWidget& surface, const QList<QUrl>& urls) {
   if (!enter.isAccepted()) return false;
   QDropEvent drop(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&surface, &drop);
+  // The drop target hands a taken drop to the form once the drop is over, as the next thing the
+  // event loop does.
+  if (drop.isAccepted()) QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
   return drop.isAccepted();
 }

@@ -13,5 +13,6 @@
 QUrl FileUrl(const std::string& path);
 
 // Sends drag-enter, then drop, of `urls` onto `surface`, the widget that receives a control's
-// drags (DropSurface). Returns whether the drag was accepted; the drop is only sent when it was.
+// drags (DropSurface). Returns whether the drag was accepted; the drop is only sent when it was,
+// and a drop taken has been handed to the form when this returns.
 bool DropUrls(QWidget& surface, const QList<QUrl>& urls);
