@@ -9,7 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +87,85 @@ class VirtualDisplay {
   DesktopProcess server_;
 };
 
+// Tells when a top-level window is first mapped on an X server after Arm(): the moment a window
+// shows, as far as the server can tell. Without a window manager every top-level window is a child
+// of the root window. Wine maps its windows as ones that bypass a window manager when it draws
+// their frames itself, so a window counts by its size instead: the helper windows that toolkits
+// map (1 by 1, or a few pixels) are far smaller than any program's window.
+class MapWatch {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit MapWatch(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
+    if (xcb_connection_has_error(connection_) != 0) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+    watcher_ = std::thread([this] { Watch(); });
+  }
+  ~MapWatch() {
+    stop_ = true;
+    if (watcher_.joinable()) watcher_.join();
+    xcb_disconnect(connection_);
+  }
+  MapWatch(const MapWatch&) = delete;
+  MapWatch& operator=(const MapWatch&) = delete;
+
+  bool usable() const { return watcher_.joinable(); }
+  // Forgets earlier maps: the next one counts.
+  void Arm() {
+    const std::lock_guard lock(mutex_);
+    first_map_.reset();
+  }
+  // When a window was first mapped since Arm(), if one was.
+  std::optional<Clock::time_point> FirstMap() {
+    const std::lock_guard lock(mutex_);
+    return first_map_;
+  }
+
+ private:
+  void Watch() {
+    pollfd server{xcb_get_file_descriptor(connection_), POLLIN, 0};
+    while (!stop_) {
+      if (::poll(&server, 1, 50) <= 0) continue;
+      while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        switch (event->response_type & 0x7f) {
+          case XCB_CREATE_NOTIFY: {
+            const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
+            sizes_[created->window] = {created->width, created->height};
+            break;
+          }
+          case XCB_CONFIGURE_NOTIFY: {
+            const auto* configured = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            sizes_[configured->window] = {configured->width, configured->height};
+            break;
+          }
+          case XCB_MAP_NOTIFY: {
+            const auto size = sizes_[reinterpret_cast<xcb_map_notify_event_t*>(event)->window];
+            const std::lock_guard lock(mutex_);
+            if (!first_map_ && IsWindowSized(size)) first_map_ = Clock::now();
+            break;
+          }
+          default:
+            break;
+        }
+        std::free(event);
+      }
+      if (xcb_connection_has_error(connection_) != 0) return;
+    }
+  }
+
+  static bool IsWindowSized(std::pair<int, int> size) { return size.first >= 100 && size.second >= 100; }
+
+  xcb_connection_t* connection_;
+  std::map<xcb_window_t, std::pair<int, int>> sizes_;  // of the root's children, by the watcher
+  std::thread watcher_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::optional<Clock::time_point> first_map_;
+};
+
 // A session bus of our own, as a desktop session has one. Without it, Qt's accessibility bridge on
 // an X display makes the D-Bus library try to start one at every start of the program (a fork,
 // and dbus-launch looked for along the PATH), which no user's desktop does.
@@ -90,8 +179,9 @@ class SessionBus {
   DesktopProcess daemon_;
 };
 
-// User plus system CPU seconds that the process `pid` has used so far, or 0 when it is gone.
-inline double ProcessCpuSeconds(pid_t pid) {
+// User plus system CPU seconds that the threads of process `pid` have used so far, from /proc, or
+// 0 when it is gone.
+inline double OwnCpuSeconds(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   if (!std::getline(stat, line)) return 0.0;
@@ -104,6 +194,17 @@ inline double ProcessCpuSeconds(pid_t pid) {
   for (int skipped = 3; skipped <= 13; ++skipped) fields >> field;
   fields >> user >> system;
   return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The same for a process and every process below it that is still running: the program
+// runs its window in a child of the process that was started, and the child is not reaped before
+// it ends.
+inline double ProcessCpuSeconds(pid_t pid) {
+  double seconds = OwnCpuSeconds(pid);
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  for (pid_t child = 0; children >> child;) seconds += ProcessCpuSeconds(child);
+  return seconds;
 }
 
 }  // namespace bench

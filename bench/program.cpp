@@ -9,7 +9,8 @@
 //
 // Every run is printed as it ends. At the end come the medians, the ratios of md5sum's median
 // time to each side's (above 1.00 means ours is faster), the median of the per-round ratios, and
-// the runs whose ratio to md5sum's median fell short of the target (kTargetRatio, cached only).
+// the runs whose ratio to md5sum's median fell short of the target (kTargetRatio, or kWineTargetRatio
+// for the Windows program; cached only).
 // The CPU time of the program and of the X server during each run is shown beside it, so that
 // the window's own work can be told from the hashing's.
 //
@@ -22,7 +23,11 @@
 // Environment: SUMVERA_BENCH_DIR, the folder for the file (default: the temporary folder);
 // SUMVERA_BENCH_MIB, the size of the file in MiB (default 2048); SUMVERA_BENCH_ROUNDS, the rounds
 // of each kind (default 5); SUMVERA_BENCH_CACHE, "cached", "evicted" or "both" (default both);
-// SUMVERA_BENCH_PLATFORMS, the program's platforms, comma-separated (default "offscreen,xcb");
+// SUMVERA_BENCH_PLATFORMS, the program's platforms, comma-separated (default
+// "offscreen,xcb,wine"): "wine" is the Windows program (SUMVERA_BENCH_WINDOWS_EXE, default
+// build-windows/dist/sumvera.exe in the source tree, built by scripts/build-windows.sh) under Wine
+// on the same X server, in the Windows tests' prefix with a wineserver kept running, as a user's
+// desktop has one; it is left out, saying why, when Wine or the program is missing;
 // SUMVERA_BENCH_SESSION_BUS=0, no session bus for the program (by default the benchmark starts
 // one, as a user's desktop session has);
 // SUMVERA_BENCH_BASELINE, another build of the program (an earlier one, say), run on the same
@@ -54,8 +59,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The ratio to md5sum (cached) that the whole program is to reach on every platform.
+// The ratios to md5sum (cached) that the whole program is to reach: natively on every platform,
+// and the Windows program under Wine.
 constexpr double kTargetRatio = 1.12;
+constexpr double kWineTargetRatio = 1.0;
 
 double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -76,6 +83,7 @@ class FileWatch {
     int opens = 0;
     int closes = 0;
     Clock::time_point first_open{};
+    Clock::time_point last_open{};
   };
   // Adds the events that arrive within `patience` to `events`; false when none came.
   bool Collect(Events& events, std::chrono::milliseconds patience) {
@@ -85,7 +93,10 @@ class FileWatch {
     const ssize_t got = ::read(fd_, buffer, sizeof buffer);
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if ((event->mask & IN_OPEN) != 0 && events.opens++ == 0) events.first_open = Clock::now();
+      if ((event->mask & IN_OPEN) != 0) {
+        events.last_open = Clock::now();
+        if (events.opens++ == 0) events.first_open = events.last_open;
+      }
       if ((event->mask & IN_CLOSE_NOWRITE) != 0) ++events.closes;
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
@@ -126,6 +137,8 @@ struct Run {
   double seconds = 0.0;
   double startup_ms = 0.0;
   double analysis_ms = 0.0;
+  double hashing_ms = 0.0;  // from the last open of the file to its last close
+  double shown_ms = -1.0;   // from process start until its window was mapped (X servers only)
   double program_cpu = 0.0;  // CPU seconds of the process timed
   double server_cpu = 0.0;   // CPU seconds of the X server during the run
 };
@@ -135,8 +148,10 @@ struct Side {
   std::string name;
   std::string program;   // the executable, empty for md5sum
   std::string platform;  // empty for md5sum
+  bool under_wine = false;  // the Windows program, started through wine
   std::map<std::string, std::string> environment;
   pid_t server = -1;  // the X server that the program draws on, if any
+  bench::MapWatch* maps = nullptr;  // the windows mapped on that server
   int closes_per_run = 0;
   std::map<bool, std::vector<Run>> runs;  // by evicted
 };
@@ -156,12 +171,21 @@ std::optional<Run> RunMd5sum(const Bench& bench) {
   return run;
 }
 
+// The command line that starts the side's program on `path`: the Windows program gets the file
+// by its name on Wine's drive Z:, which is the host's root.
+std::vector<std::string> CommandLine(const Side& side, const std::string& path) {
+  if (!side.under_wine) return {side.program, path};
+  std::string windows_path = "Z:" + path;
+  std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+  return {"wine", side.program, windows_path};
+}
+
 // Runs the program once on `path` and counts the closes of the file until it has been quiet for
 // 3 s. How often the program opens a file does not depend on its size, so a small file serves.
 int CountClosesOfOneRun(Side& side, const std::string& path) {
   FileWatch watch(path);
   Environment environment(side.environment);
-  const pid_t program = bench::Spawn({side.program, path}, "/dev/null", environment.get());
+  const pid_t program = bench::Spawn(CommandLine(side, path), "/dev/null", environment.get());
   FileWatch::Events events;
   while (watch.Collect(events, std::chrono::seconds(3))) {
   }
@@ -173,8 +197,9 @@ std::optional<Run> RunProgram(const Bench& bench, const Side& side) {
   FileWatch watch(bench.file);
   Environment environment(side.environment);
   const double server_before = side.server > 0 ? bench::ProcessCpuSeconds(side.server) : 0.0;
+  if (side.maps != nullptr) side.maps->Arm();
   const auto start = Clock::now();
-  const pid_t program = bench::Spawn({side.program, bench.file}, "/dev/null", environment.get());
+  const pid_t program = bench::Spawn(CommandLine(side, bench.file), "/dev/null", environment.get());
   if (program < 0) return std::nullopt;
   FileWatch::Events events;
   while (events.closes < side.closes_per_run) {
@@ -191,6 +216,10 @@ std::optional<Run> RunProgram(const Bench& bench, const Side& side) {
   run.seconds = Milliseconds(end - start) / 1000.0;
   run.startup_ms = Milliseconds(events.first_open - start);
   run.analysis_ms = Milliseconds(end - events.first_open);
+  run.hashing_ms = Milliseconds(end - events.last_open);
+  if (side.maps != nullptr) {
+    if (const auto shown = side.maps->FirstMap()) run.shown_ms = Milliseconds(*shown - start);
+  }
   return run;
 }
 
@@ -221,9 +250,10 @@ void PrintRun(const Side& side, bool evicted, const Run& run) {
   std::printf("round %d %-7s %-18s %7.3f s", run.round, KindName(evicted), side.name.c_str(),
               run.seconds);
   if (!side.program.empty()) {
-    std::printf("  start-up %6.1f ms  analysis %7.1f ms  program CPU %6.3f s", run.startup_ms,
-                run.analysis_ms, run.program_cpu);
+    std::printf("  start-up %6.1f ms  analysis %7.1f ms (hashing %7.1f ms)  program CPU %6.3f s",
+                run.startup_ms, run.analysis_ms, run.hashing_ms, run.program_cpu);
     if (side.server > 0) std::printf("  X server CPU %5.3f s", run.server_cpu);
+    if (run.shown_ms >= 0.0) std::printf("  window shown %6.1f ms", run.shown_ms);
   } else {
     std::printf("  CPU %6.3f s", run.program_cpu);
   }
@@ -272,21 +302,29 @@ void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evict
         paired.push_back(reference_runs[i].seconds / runs[i].seconds);
     std::printf(
         "  %-18s %7.3f s = %6.1f MiB/s  ratio sumvera/md5sum, whole program from process start: "
-        "%.3f (per-round ratios: median %.3f)  start-up %.1f ms  analysis %.1f ms  program CPU "
-        "%.3f s",
+        "%.3f (per-round ratios: median %.3f)  start-up %.1f ms  analysis %.1f ms (hashing %.1f "
+        "ms)  program CPU %.3f s",
         side.name.c_str(), median, static_cast<double>(bench.size) / bench::kMiB / median,
         reference_median / median, Median(paired), Median(Field(runs, &Run::startup_ms)),
-        Median(Field(runs, &Run::analysis_ms)), Median(Field(runs, &Run::program_cpu)));
+        Median(Field(runs, &Run::analysis_ms)), Median(Field(runs, &Run::hashing_ms)),
+        Median(Field(runs, &Run::program_cpu)));
     if (side.server > 0)
       std::printf("  X server CPU %.3f s", Median(Field(runs, &Run::server_cpu)));
+    if (side.maps != nullptr) {
+      std::vector<double> shown = Field(runs, &Run::shown_ms);
+      shown.erase(std::remove(shown.begin(), shown.end(), -1.0), shown.end());
+      std::printf("  window shown %.1f ms (%zu of %zu runs seen)", Median(shown), shown.size(),
+                  runs.size());
+    }
     std::printf("\n");
     if (evicted) continue;
+    const double target = side.under_wine ? kWineTargetRatio : kTargetRatio;
     for (const Run& run : runs) {
       if (!run.ok) {
         std::printf("    round %d fell short: no result\n", run.round);
-      } else if (reference_median / run.seconds < kTargetRatio) {
+      } else if (reference_median / run.seconds < target) {
         std::printf("    round %d fell short of %.2f: %.3f s, ratio %.3f\n", run.round,
-                    kTargetRatio, run.seconds, reference_median / run.seconds);
+                    target, run.seconds, reference_median / run.seconds);
       }
     }
   }
@@ -305,6 +343,29 @@ std::vector<std::string> Split(const std::string& text) {
   return parts;
 }
 
+// Prepares the Windows tests' Wine prefix (tests/windows/wine-env.sh) and gives the variables that
+// select it, or nothing when Wine cannot run here.
+std::optional<std::map<std::string, std::string>> PreparedWine() {
+  const std::string command = "bash -c 'source \"$1\" && sumvera_wine_prepare >&2 && "
+                              "printf \"%s\\n\" \"$WINEPREFIX\" \"$WINEDEBUG\" "
+                              "\"$WINEDLLOVERRIDES\" \"$WINEARCH\"' wine-env " SUMVERA_SOURCE_DIR
+                              "/tests/windows/wine-env.sh";
+  const std::unique_ptr<FILE, int (*)(FILE*)> output(::popen(command.c_str(), "r"), ::pclose);
+  if (!output) return std::nullopt;
+  std::vector<std::string> lines;
+  char line[4096];
+  while (std::fgets(line, sizeof line, output.get()) != nullptr) {
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    lines.push_back(text);
+  }
+  if (lines.size() != 4 || lines[0].empty()) return std::nullopt;
+  return std::map<std::string, std::string>{{"WINEPREFIX", lines[0]},
+                                            {"WINEDEBUG", lines[1]},
+                                            {"WINEDLLOVERRIDES", lines[2]},
+                                            {"WINEARCH", lines[3]}};
+}
+
 // The system's load averages over 1, 5 and 15 minutes, as the kernel gives them.
 std::string LoadAverage() {
   std::ifstream file("/proc/loadavg");
@@ -320,7 +381,7 @@ int main() {
   setenv("SUMVERA_MD5_KERNEL", "scalar", 0);
   const char* platforms_text = std::getenv("SUMVERA_BENCH_PLATFORMS");
   const std::vector<std::string> platforms =
-      Split(platforms_text != nullptr ? platforms_text : "offscreen,xcb");
+      Split(platforms_text != nullptr ? platforms_text : "offscreen,xcb,wine");
   const int rounds = EnvironmentNumber("SUMVERA_BENCH_ROUNDS", 5);
   const char* cache_text = std::getenv("SUMVERA_BENCH_CACHE");
   const std::string cache = cache_text != nullptr ? cache_text : "both";
@@ -357,28 +418,51 @@ int main() {
     if (bus->address().empty()) std::printf("no session bus could be started (dbus-daemon)\n");
   }
   std::unique_ptr<bench::VirtualDisplay> display;
+  std::unique_ptr<bench::MapWatch> maps;
   for (const std::string& platform : platforms) {
     std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", platform},
                                                       {"XDG_RUNTIME_DIR", runtime}};
     if (bus && !bus->address().empty()) environment["DBUS_SESSION_BUS_ADDRESS"] = bus->address();
     pid_t server = -1;
-    if (platform == "xcb") {
+    std::vector<std::pair<std::string, std::string>> platform_programs = programs;
+    if (platform == "wine") {
+      const char* exe = std::getenv("SUMVERA_BENCH_WINDOWS_EXE");
+      const std::string windows_program =
+          exe != nullptr ? exe : SUMVERA_SOURCE_DIR "/build-windows/dist/sumvera.exe";
+      if (!std::filesystem::exists(windows_program)) {
+        std::printf("%s does not exist (scripts/build-windows.sh builds it): the wine side is left "
+                    "out\n",
+                    windows_program.c_str());
+        continue;
+      }
+      const auto wine = PreparedWine();
+      if (!wine) {
+        std::printf("Wine cannot run here (is it installed?): the wine side is left out\n");
+        continue;
+      }
+      environment.insert(wine->begin(), wine->end());
+      platform_programs = {{"sumvera.exe", windows_program}};
+    }
+    if (platform == "xcb" || platform == "wine") {
       if (!display) display = std::make_unique<bench::VirtualDisplay>();
       if (display->name().empty()) {
-        std::printf(
-            "no X server could be started (is Xvfb installed?): the xcb side is left out\n");
+        std::printf("no X server could be started (is Xvfb installed?): the %s side is left out\n",
+                    platform.c_str());
         continue;
       }
       environment["DISPLAY"] = display->name();
       server = display->pid();
+      if (!maps) maps = std::make_unique<bench::MapWatch>(display->name());
     }
-    for (const auto& [label, program] : programs) {
+    for (const auto& [label, program] : platform_programs) {
       Side side;
       side.name = label + "/" + platform;
       side.program = program;
       side.platform = platform;
+      side.under_wine = platform == "wine";
       side.environment = environment;
       side.server = server;
+      side.maps = maps && maps->usable() && server > 0 ? maps.get() : nullptr;
       // Warm-up: the program's libraries and fonts into the cache.
       side.closes_per_run = CountClosesOfOneRun(side, small);
       std::printf("%s on %s closes the file %d times per analysis; the last one ends the hashing\n",

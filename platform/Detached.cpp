@@ -1,8 +1,9 @@
 #include "platform/Detached.h"
 
+#include "platform/Sync.h"
+
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -11,8 +12,8 @@ namespace platform {
 namespace detail {
 
 struct DetachedState {
-  std::mutex mutex;
-  std::condition_variable changed;
+  Mutex mutex;
+  ConditionVariable changed;
   std::function<void()> work;
   std::shared_ptr<void> hold;  // the thread, while its work runs
   // Set under the mutex, and read without it by a caller that looks before it sleeps.

@@ -14,8 +14,9 @@ run_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-ipafont-got
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libclang-rt-14-dev)
 # A FUSE file system whose files fail or hang, and a virtual display, for the tests of failing media.
 test_packages+=(fuse3 python3-fusepy python3-xlib xvfb)
-# The whole-program benchmark gives the program a session bus, as a desktop session has.
-test_packages+=(dbus-daemon)
+# The whole-program benchmark gives the program a session bus, as a desktop session has, and
+# watches its X server for the window (libxcb).
+test_packages+=(dbus-daemon libxcb1-dev)
 # Locale sources, for the names test in real EUC-JP, Shift_JIS and ISO-8859-1 locales.
 test_packages+=(locales)
 package_packages=(dpkg-dev desktop-file-utils appstream man-db librsvg2-bin imagemagick icoutils

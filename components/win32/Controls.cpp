@@ -473,10 +473,11 @@ void TButton::Click() {
 TProgressBar::TProgressBar(TForm& Owner)
     : TWinControl(std::make_unique<Impl>(Owner, win32::ControlKind::kProgressBar)) {}
 
+// The position as it was last set (and clamped, as the bar clamps it): only SetPosition moves the
+// bar. The hashing asks at every step, and asking the window instead is a message through the
+// control's subclass chain, which under Wine costs two trips to the server each time.
 int TProgressBar::Position() const {
-  const Impl& bar = Handle();
-  return bar.hwnd != nullptr ? static_cast<int>(SendMessageW(bar.hwnd, PBM_GETPOS, 0, 0))
-                             : bar.position;
+  return Handle().position;
 }
 
 void TProgressBar::SetPosition(int Value) {

@@ -15,13 +15,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <new>
 #include <vector>
 
 #include "platform/ReadAhead.h"
+#include "platform/Sync.h"
 #include "platform/win32/Files.h"
 
 namespace platform {
@@ -55,8 +55,8 @@ struct SharedState {
   const ReadAheadOptions options;
   std::vector<unsigned char> ring;
 
-  std::mutex mutex;
-  std::condition_variable changed;
+  Mutex mutex;
+  ConditionVariable changed;
   std::deque<Report> reports;  // told by the reader, not yet taken by the consumer
   std::size_t free_blocks;     // blocks the reader may fill
   bool consumer_gone = false;
