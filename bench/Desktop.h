@@ -19,9 +19,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -96,7 +96,8 @@ class MapWatch {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit MapWatch(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
+  explicit MapWatch(const std::string& display)
+      : connection_(xcb_connect(display.c_str(), nullptr)) {
     if (xcb_connection_has_error(connection_) != 0) return;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -156,7 +157,9 @@ class MapWatch {
     }
   }
 
-  static bool IsWindowSized(std::pair<int, int> size) { return size.first >= 100 && size.second >= 100; }
+  static bool IsWindowSized(std::pair<int, int> size) {
+    return size.first >= 100 && size.second >= 100;
+  }
 
   xcb_connection_t* connection_;
   std::map<xcb_window_t, std::pair<int, int>> sizes_;  // of the root's children, by the watcher

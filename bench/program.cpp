@@ -2,17 +2,18 @@
 // over a 2 GiB file, on Qt's offscreen platform and on a real X server (an Xvfb that this
 // benchmark starts for itself, reached through Qt's xcb platform), in a session with a bus of its
 // own as a desktop has, timed from the moment the process is started until the file is closed
-// after its last read. md5sum is timed from its start to its end. The sides take turns: every round runs each of them once, in an order that rotates
-// from round to round, so that a machine that is busy for a while weighs on all of them alike.
-// The file is held in the page cache ("cached" rounds) or evicted from it before every run
+// after its last read. md5sum is timed from its start to its end. The sides take turns: every round
+// runs each of them once, in an order that rotates from round to round, so that a machine that is
+// busy for a while weighs on all of them alike. The file is held in the page cache ("cached"
+// rounds) or evicted from it before every run
 // ("evicted" rounds).
 //
 // Every run is printed as it ends. At the end come the medians, the ratios of md5sum's median
 // time to each side's (above 1.00 means ours is faster), the median of the per-round ratios, and
-// the runs whose ratio to md5sum's median fell short of the target (kTargetRatio, or kWineTargetRatio
-// for the Windows program; cached only).
-// The CPU time of the program and of the X server during each run is shown beside it, so that
-// the window's own work can be told from the hashing's.
+// the runs whose ratio to md5sum's median fell short of the target (kTargetRatio, or
+// kWineTargetRatio for the Windows program; cached only). The CPU time of the program and of the X
+// server during each run is shown beside it, so that the window's own work can be told from the
+// hashing's.
 //
 // The end of our hashing is seen from outside through inotify: the program opens the file a fixed
 // number of times per analysis (the version reader, then the hashing), and the hashing's close
@@ -137,8 +138,8 @@ struct Run {
   double seconds = 0.0;
   double startup_ms = 0.0;
   double analysis_ms = 0.0;
-  double hashing_ms = 0.0;  // from the last open of the file to its last close
-  double shown_ms = -1.0;   // from process start until its window was mapped (X servers only)
+  double hashing_ms = 0.0;   // from the last open of the file to its last close
+  double shown_ms = -1.0;    // from process start until its window was mapped (X servers only)
   double program_cpu = 0.0;  // CPU seconds of the process timed
   double server_cpu = 0.0;   // CPU seconds of the X server during the run
 };
@@ -146,11 +147,11 @@ struct Run {
 // One way to compute the digest: md5sum, or the program on one of Qt's platforms.
 struct Side {
   std::string name;
-  std::string program;   // the executable, empty for md5sum
-  std::string platform;  // empty for md5sum
+  std::string program;      // the executable, empty for md5sum
+  std::string platform;     // empty for md5sum
   bool under_wine = false;  // the Windows program, started through wine
   std::map<std::string, std::string> environment;
-  pid_t server = -1;  // the X server that the program draws on, if any
+  pid_t server = -1;                // the X server that the program draws on, if any
   bench::MapWatch* maps = nullptr;  // the windows mapped on that server
   int closes_per_run = 0;
   std::map<bool, std::vector<Run>> runs;  // by evicted
@@ -323,8 +324,8 @@ void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evict
       if (!run.ok) {
         std::printf("    round %d fell short: no result\n", run.round);
       } else if (reference_median / run.seconds < target) {
-        std::printf("    round %d fell short of %.2f: %.3f s, ratio %.3f\n", run.round,
-                    target, run.seconds, reference_median / run.seconds);
+        std::printf("    round %d fell short of %.2f: %.3f s, ratio %.3f\n", run.round, target,
+                    run.seconds, reference_median / run.seconds);
       }
     }
   }
@@ -346,10 +347,11 @@ std::vector<std::string> Split(const std::string& text) {
 // Prepares the Windows tests' Wine prefix (tests/windows/wine-env.sh) and gives the variables that
 // select it, or nothing when Wine cannot run here.
 std::optional<std::map<std::string, std::string>> PreparedWine() {
-  const std::string command = "bash -c 'source \"$1\" && sumvera_wine_prepare >&2 && "
-                              "printf \"%s\\n\" \"$WINEPREFIX\" \"$WINEDEBUG\" "
-                              "\"$WINEDLLOVERRIDES\" \"$WINEARCH\"' wine-env " SUMVERA_SOURCE_DIR
-                              "/tests/windows/wine-env.sh";
+  const std::string command =
+      "bash -c 'source \"$1\" && sumvera_wine_prepare >&2 && "
+      "printf \"%s\\n\" \"$WINEPREFIX\" \"$WINEDEBUG\" "
+      "\"$WINEDLLOVERRIDES\" \"$WINEARCH\"' wine-env " SUMVERA_SOURCE_DIR
+      "/tests/windows/wine-env.sh";
   const std::unique_ptr<FILE, int (*)(FILE*)> output(::popen(command.c_str(), "r"), ::pclose);
   if (!output) return std::nullopt;
   std::vector<std::string> lines;
@@ -430,9 +432,10 @@ int main() {
       const std::string windows_program =
           exe != nullptr ? exe : SUMVERA_SOURCE_DIR "/build-windows/dist/sumvera.exe";
       if (!std::filesystem::exists(windows_program)) {
-        std::printf("%s does not exist (scripts/build-windows.sh builds it): the wine side is left "
-                    "out\n",
-                    windows_program.c_str());
+        std::printf(
+            "%s does not exist (scripts/build-windows.sh builds it): the wine side is left "
+            "out\n",
+            windows_program.c_str());
         continue;
       }
       const auto wine = PreparedWine();

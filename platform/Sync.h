@@ -50,8 +50,8 @@ class ConditionVariable {
   bool wait_for(std::unique_lock<Mutex>& lock, std::chrono::milliseconds patience, Ready ready) {
     const auto give_up = std::chrono::steady_clock::now() + patience;
     while (!ready()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          give_up - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
       if (left <= std::chrono::milliseconds::zero()) return ready();
       WaitOnce(lock, left);
     }

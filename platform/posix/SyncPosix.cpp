@@ -16,13 +16,21 @@ struct ConditionVariable::Impl {
 
 Mutex::Mutex() : impl_(std::make_unique<Impl>()) {}
 Mutex::~Mutex() = default;
-void Mutex::lock() { impl_->mutex.lock(); }
-void Mutex::unlock() { impl_->mutex.unlock(); }
-bool Mutex::try_lock() { return impl_->mutex.try_lock(); }
+void Mutex::lock() {
+  impl_->mutex.lock();
+}
+void Mutex::unlock() {
+  impl_->mutex.unlock();
+}
+bool Mutex::try_lock() {
+  return impl_->mutex.try_lock();
+}
 
 ConditionVariable::ConditionVariable() : impl_(std::make_unique<Impl>()) {}
 ConditionVariable::~ConditionVariable() = default;
-void ConditionVariable::notify_all() { impl_->changed.notify_all(); }
+void ConditionVariable::notify_all() {
+  impl_->changed.notify_all();
+}
 
 void ConditionVariable::WaitOnce(std::unique_lock<Mutex>& lock,
                                  std::chrono::milliseconds patience) {

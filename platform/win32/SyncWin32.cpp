@@ -18,13 +18,21 @@ struct ConditionVariable::Impl {
 
 Mutex::Mutex() : impl_(std::make_unique<Impl>()) {}
 Mutex::~Mutex() = default;
-void Mutex::lock() { AcquireSRWLockExclusive(&impl_->lock); }
-void Mutex::unlock() { ReleaseSRWLockExclusive(&impl_->lock); }
-bool Mutex::try_lock() { return TryAcquireSRWLockExclusive(&impl_->lock) != 0; }
+void Mutex::lock() {
+  AcquireSRWLockExclusive(&impl_->lock);
+}
+void Mutex::unlock() {
+  ReleaseSRWLockExclusive(&impl_->lock);
+}
+bool Mutex::try_lock() {
+  return TryAcquireSRWLockExclusive(&impl_->lock) != 0;
+}
 
 ConditionVariable::ConditionVariable() : impl_(std::make_unique<Impl>()) {}
 ConditionVariable::~ConditionVariable() = default;
-void ConditionVariable::notify_all() { WakeAllConditionVariable(&impl_->changed); }
+void ConditionVariable::notify_all() {
+  WakeAllConditionVariable(&impl_->changed);
+}
 
 void ConditionVariable::WaitOnce(std::unique_lock<Mutex>& lock,
                                  std::chrono::milliseconds patience) {
