@@ -21,11 +21,14 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FaultFs.h"
+#include "ShaReference.h"
 #include "TempDir.h"
 #include "TestData.h"
+#include "digest/HashKind.h"
 #include "platform/ReadAhead.h"
 
 namespace {
@@ -33,7 +36,10 @@ namespace {
 using digest::FileHashResult;
 using digest::HashEnd;
 using digest::HashFile;
+using digest::HashFileAlone;
+using digest::HashKind;
 using digest::HashStream;
+using digest::HashStreamAlone;
 using digest::ProgressPosition;
 using platform::ReadEvent;
 
@@ -443,6 +449,272 @@ TEST(FileHashTest, FileBeyondFourGibibytesIsHashedWholeInFlatMemory) {
     // at most, nowhere near the file's size.
     EXPECT_LT(*PeakResidentKiB() - peak_before, 8 * 1024) << "KiB above the peak before";
   }
+}
+
+// ---- A SHA hash beside MD5, or alone ---------------------------------------------------------
+
+constexpr HashKind kShaKinds[] = {HashKind::kSha1, HashKind::kSha256, HashKind::kSha512};
+
+std::string ShaOf(HashKind kind, std::string_view data) {
+  return digest::HexText(sha_reference::Digest(kind, data));
+}
+
+// Records the steps of a hashing that `run` starts with the steps it is given.
+RecordedHash Recording(const std::function<FileHashResult(const digest::HashSteps&)>& run,
+                       const std::function<bool(std::size_t)>& answer = {},
+                       const digest::WaitStep& on_wait = {}) {
+  RecordedHash recorded;
+  recorded.result = run({[&](std::int64_t bytes_read) {
+                           recorded.steps.push_back(bytes_read);
+                           return !answer || answer(recorded.steps.size());
+                         },
+                         on_wait});
+  return recorded;
+}
+
+TEST(FileHashShaTest, BothHashesComeFromOneReadingWithTheStepsOfMd5Alone) {
+  // Every block is handed to the worker and waited for: blocks of a few bytes are taken only
+  // for the small files, where they cost no more than a moment.
+  const std::vector<std::vector<std::size_t>> block_sizes = {
+      {7}, {4096}, {std::size_t{1} << 20}, {1, 524287, 3, 600000, 64}};
+  for (const HashKind kind : kShaKinds) {
+    for (const StepCase& c : kStepCases) {
+      const std::string data = Pattern(c.size);
+      const std::string md5 = DigestOf(data);
+      const std::string sha = ShaOf(kind, data);
+      for (const auto& sizes : block_sizes) {
+        if (sizes.front() < 64 && sizes.size() == 1 && c.size > 5000) continue;
+        SCOPED_TRACE(testing::Message() << digest::HashName(kind) << ", " << c.size
+                                        << " bytes in blocks of " << sizes.front());
+        ScriptedStream stream(data, sizes);
+        const RecordedHash hashed = Recording(
+            [&](const digest::HashSteps& steps) { return HashStream(stream, steps, kind); });
+        EXPECT_EQ(hashed.result.end, HashEnd::kComplete);
+        EXPECT_EQ(hashed.steps, c.steps);
+        EXPECT_EQ(hashed.result.bytes_read, static_cast<std::int64_t>(c.size));
+        EXPECT_EQ(DigestText(hashed.result.digest), md5);
+        EXPECT_EQ(hashed.result.extra_digest, sha);
+      }
+    }
+  }
+}
+
+TEST(FileHashShaTest, AHashAloneTakesTheSameStepsAndGivesOnlyItsDigest) {
+  const std::vector<std::size_t> block_sizes = {4095, std::size_t{1} << 20};
+  for (const HashKind kind : {HashKind::kMd5, HashKind::kSha1, HashKind::kSha256, HashKind::kSha512}) {
+    for (const StepCase& c : kStepCases) {
+      const std::string data = Pattern(c.size);
+      const std::string expected = kind == HashKind::kMd5 ? DigestOf(data) : ShaOf(kind, data);
+      for (const std::size_t block : block_sizes) {
+        SCOPED_TRACE(testing::Message() << digest::HashName(kind) << " alone, " << c.size
+                                        << " bytes in blocks of " << block);
+        ScriptedStream stream(data, {block});
+        const RecordedHash hashed = Recording(
+            [&](const digest::HashSteps& steps) { return HashStreamAlone(stream, kind, steps); });
+        EXPECT_EQ(hashed.result.end, HashEnd::kComplete);
+        EXPECT_EQ(hashed.steps, c.steps);
+        EXPECT_EQ(hashed.result.extra_digest, expected);
+        // Without MD5 there is no MD5 digest; MD5 alone gives it in both forms.
+        EXPECT_EQ(DigestText(hashed.result.digest),
+                  kind == HashKind::kMd5 ? expected : DigestText(Md5Digest{}));
+      }
+    }
+  }
+}
+
+TEST(FileHashShaTest, FilesAreReadOnceForBothHashesAndAgainForAHashAlone) {
+  const TempDir dir;
+  const std::string data = Pattern(5 * kStepBytes + 12345);
+  const std::string path = dir.Write("file.bin", data);
+  const std::size_t open_before = OpenDescriptorCount();
+  for (const HashKind kind : kShaKinds) {
+    SCOPED_TRACE(digest::HashName(kind));
+    const RecordedHash both =
+        Recording([&](const digest::HashSteps& steps) { return HashFile(path, steps, kind); });
+    EXPECT_EQ(both.result.end, HashEnd::kComplete);
+    EXPECT_EQ(DigestText(both.result.digest), DigestOf(data));
+    EXPECT_EQ(both.result.extra_digest, ShaOf(kind, data));
+    EXPECT_EQ(both.steps.size(), 5u);
+    const RecordedHash alone = Recording(
+        [&](const digest::HashSteps& steps) { return HashFileAlone(path, kind, steps); });
+    EXPECT_EQ(alone.result.end, HashEnd::kComplete);
+    EXPECT_EQ(alone.result.extra_digest, both.result.extra_digest);
+    EXPECT_EQ(alone.steps, both.steps);
+    // A file that is not there, or no regular file, is refused by both in the same way.
+    for (const std::string& refused : {dir.File("missing"), dir.path().string()}) {
+      EXPECT_EQ(HashFile(refused, {[](std::int64_t) { return true; }, {}}, kind).end,
+                HashEnd::kCannotOpen);
+      EXPECT_EQ(HashFileAlone(refused, kind, {[](std::int64_t) { return true; }, {}}).end,
+                HashEnd::kCannotOpen);
+    }
+  }
+  // Asking for MD5 as the further hash is asking for MD5 alone, with its text given twice.
+  const FileHashResult md5 = HashFile(path, {[](std::int64_t) { return true; }, {}}, HashKind::kMd5);
+  EXPECT_EQ(md5.extra_digest, DigestOf(data));
+  EXPECT_EQ(DigestText(md5.digest), DigestOf(data));
+  EXPECT_EQ(OpenDescriptorCount(), open_before);
+}
+
+TEST(FileHashShaTest, StopsAndFailuresEndBothHashesWithoutADigest) {
+  const TempDir dir;
+  constexpr int kSteps = 9;
+  const std::string path = dir.Write("big.bin", Pattern(kSteps * kStepBytes - 1000));
+  const std::size_t open_before = OpenDescriptorCount();
+  for (const HashKind kind : kShaKinds) {
+    SCOPED_TRACE(digest::HashName(kind));
+    // A step that says stop, at every step, the one after the last byte included.
+    for (int stop_at = 1; stop_at <= kSteps; ++stop_at) {
+      SCOPED_TRACE(stop_at);
+      for (const bool alone : {false, true}) {
+        const RecordedHash hashed = Recording(
+            [&](const digest::HashSteps& steps) {
+              return alone ? HashFileAlone(path, kind, steps) : HashFile(path, steps, kind);
+            },
+            [&](std::size_t step) { return static_cast<int>(step) < stop_at; });
+        EXPECT_EQ(hashed.result.end, HashEnd::kStopped);
+        EXPECT_EQ(hashed.steps.size(), static_cast<std::size_t>(stop_at));
+        EXPECT_EQ(hashed.result.bytes_read, hashed.steps.back());
+        EXPECT_EQ(hashed.result.digest, Md5Digest{});
+        EXPECT_EQ(hashed.result.extra_digest, "");
+      }
+    }
+    EXPECT_EQ(OpenDescriptorCount(), open_before);
+
+    // A read that fails part way, in blocks that fall anyhow.
+    const std::string data = Pattern(8 << 20);
+    for (const std::size_t block : {std::size_t{4096}, std::size_t{777777}}) {
+      ScriptedStream stream(data, {block}, 0, std::size_t{3} << 20);
+      const RecordedHash hashed = Recording(
+          [&](const digest::HashSteps& steps) { return HashStream(stream, steps, kind); });
+      EXPECT_EQ(hashed.result.end, HashEnd::kReadFailed);
+      EXPECT_EQ(hashed.result.error, std::errc::io_error);
+      EXPECT_EQ(hashed.result.bytes_read, 3 << 20);
+      EXPECT_EQ(hashed.result.extra_digest, "");
+    }
+    // The caller walks away while the data is late.
+    ScriptedStream late(Pattern(3 * kStepBytes), {kStepBytes}, 2);
+    int waits = 0;
+    const RecordedHash walked = Recording(
+        [&](const digest::HashSteps& steps) { return HashStream(late, steps, kind); }, {},
+        [&] { return ++waits < 3; });
+    EXPECT_EQ(walked.result.end, HashEnd::kStopped);
+    EXPECT_EQ(walked.result.bytes_read, kStepBytes);
+    EXPECT_EQ(walked.result.extra_digest, "");
+  }
+}
+
+// The threads of this process now.
+std::size_t ThreadCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ++count;
+  return count;
+}
+
+TEST(FileHashShaTest, OnlyASecondHashBesideMd5StartsAThread) {
+  const TempDir dir;
+  const std::string path = dir.Write("file.bin", Pattern(3 * kStepBytes));
+  struct Case {
+    const char* what;
+    std::function<FileHashResult(const digest::HashSteps&)> run;
+    std::size_t more_threads;
+  };
+  const Case cases[] = {
+      {"MD5", [&](const digest::HashSteps& steps) { return HashFile(path, steps); }, 0},
+      {"MD5 and SHA-256",
+       [&](const digest::HashSteps& steps) { return HashFile(path, steps, HashKind::kSha256); }, 1},
+      {"SHA-256 alone",
+       [&](const digest::HashSteps& steps) {
+         return HashFileAlone(path, HashKind::kSha256, steps);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = ThreadCount();
+    std::vector<std::size_t> during;
+    const FileHashResult result = c.run({[&](std::int64_t) {
+                                           during.push_back(ThreadCount());
+                                           return true;
+                                         },
+                                         {}});
+    EXPECT_EQ(result.end, HashEnd::kComplete);
+    EXPECT_EQ(during, std::vector<std::size_t>(3, before + c.more_threads));
+    // The worker is gone when the hashing ends. (A reader process slow to end is collected by a
+    // short-lived thread of its own: give that a moment.)
+    for (int i = 0; i < 100 && ThreadCount() != before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ThreadCount(), before);
+  }
+}
+
+TEST(FileHashShaTest, AStopDoesNotWaitForTheShaSideToHashTheRestOfItsBlock) {
+  // One block of 128 MiB: SHA-512 takes a fifth of a second or more over it. A stop at the first
+  // step, 512 KiB in, must not wait for the rest of the block: only for the piece the worker is
+  // on. The time the whole block takes is measured on this machine, as it is loaded now.
+  const std::string block(std::size_t{128} << 20, 'x');
+  using Clock = std::chrono::steady_clock;
+  const auto whole_start = Clock::now();
+  ScriptedStream whole_stream(block, {block.size()});
+  const FileHashResult whole =
+      HashStreamAlone(whole_stream, HashKind::kSha512, {[](std::int64_t) { return true; }, {}});
+  const auto whole_time = Clock::now() - whole_start;
+  ASSERT_EQ(whole.end, HashEnd::kComplete);
+
+  ScriptedStream stream(block, {block.size()});
+  Clock::time_point stop_said{};
+  const FileHashResult stopped = HashStream(stream,
+                                            {[&](std::int64_t) {
+                                               stop_said = Clock::now();
+                                               return false;
+                                             },
+                                             {}},
+                                            HashKind::kSha512);
+  const auto stop_time = Clock::now() - stop_said;
+  EXPECT_EQ(stopped.end, HashEnd::kStopped);
+  EXPECT_EQ(stopped.bytes_read, kStepBytes);
+  const auto ms = [](Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
+  std::printf("SHA-512 of 128 MiB: %lld ms; from the stop to the end: %lld ms\n",
+              static_cast<long long>(ms(whole_time)), static_cast<long long>(ms(stop_time)));
+  EXPECT_LT(stop_time * 8, whole_time);
+}
+
+TEST(FileHashShaTest, MediaThatFailOrHangEndBothHashesAsTheyEndMd5) {
+  const FaultFs faults;
+  SKIP_UNLESS_MOUNTED(faults);
+  const std::size_t open_before = OpenDescriptorCount();
+  const RecordedHash failed = Recording([&](const digest::HashSteps& steps) {
+    return HashFile(faults.File("fail-at-3m.bin"), steps, HashKind::kSha256);
+  });
+  EXPECT_EQ(failed.result.end, HashEnd::kReadFailed);
+  EXPECT_EQ(failed.result.error, std::errc::io_error);
+  EXPECT_EQ(failed.result.bytes_read, 3 << 20);
+  EXPECT_EQ(failed.steps.size(), 6u);
+  EXPECT_EQ(failed.result.extra_digest, "");
+  EXPECT_EQ(OpenDescriptorCount(), open_before);
+
+  // A read that hangs: the caller is asked on while it waits, and can walk away at once.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point hang_seen{};
+  Clock::time_point last_asked{};
+  const FileHashResult hung = HashFile(
+      faults.File("hang-at-4m.bin"),
+      {[](std::int64_t) { return true; },
+       [&] {
+         last_asked = Clock::now();
+         if (hang_seen == Clock::time_point{} && faults.WaitForHang(std::chrono::milliseconds(0)))
+           hang_seen = Clock::now();
+         return hang_seen == Clock::time_point{} ||
+                Clock::now() - hang_seen < std::chrono::milliseconds(300);
+       }},
+      HashKind::kSha512);
+  EXPECT_EQ(hung.end, HashEnd::kStopped);
+  EXPECT_EQ(hung.bytes_read, 4 << 20);
+  EXPECT_EQ(hung.extra_digest, "");
+  ASSERT_NE(hang_seen, Clock::time_point{}) << "the read never hung";
+  EXPECT_LT(Clock::now() - last_asked, std::chrono::milliseconds(250));
 }
 
 }  // namespace
