@@ -1,8 +1,8 @@
 #pragma once
 // Checksum lists: files that hold the digests of several files, one line each, such as the
-// MD5SUMS or SHA256SUMS of a download folder or a name.md5 for a disc image and its cue sheet. Finding the line
-// that names one file, reading a list line by line within fixed bounds, and searching a file's
-// folder for a list that names it.
+// MD5SUMS or SHA256SUMS of a download folder or a name.md5 for a disc image and its cue sheet.
+// Finding the line that names one file, reading a list line by line within fixed bounds, and
+// searching a file's folder for a list that names it.
 //
 // Names in a list are bytes: they are compared exactly and never decoded. They are relative to
 // the list's own folder, with '/' between components.
@@ -149,9 +149,9 @@ inline constexpr std::string_view kListNames[] = {
 
 // The well-known names of SHA lists and lists of any hash, in the order they are tried.
 inline constexpr std::string_view kShaListNames[] = {
-    "SHA256SUMS", "SHA256SUMS.txt", "sha256sums", "sha256sums.txt",  //
-    "SHA512SUMS", "SHA512SUMS.txt", "sha512sums", "sha512sums.txt",  //
-    "SHA1SUMS",   "SHA1SUMS.txt",   "sha1sums",   "sha1sums.txt",    //
+    "SHA256SUMS", "SHA256SUMS.txt", "sha256sums",    "sha256sums.txt",  //
+    "SHA512SUMS", "SHA512SUMS.txt", "sha512sums",    "sha512sums.txt",  //
+    "SHA1SUMS",   "SHA1SUMS.txt",   "sha1sums",      "sha1sums.txt",    //
     "CHECKSUM",   "CHECKSUMS",      "checksums.txt",
 };
 

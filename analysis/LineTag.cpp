@@ -46,7 +46,8 @@ std::optional<LineTag> ReadLineTag(std::string_view line) {
   const char first = LowerAscii(line.front());
   if (first != 'm' && first != 's') return std::nullopt;
   for (const TagForm& form : kTagForms) {
-    if (StartsWithIgnoringCase(line, form.head)) return LineTag{form.kind, form.head.size(), form.tail};
+    if (StartsWithIgnoringCase(line, form.head))
+      return LineTag{form.kind, form.head.size(), form.tail};
   }
   return std::nullopt;
 }

@@ -14,9 +14,9 @@
 namespace analysis {
 
 struct LineTag {
-  digest::HashKind kind;      // the hash the tag names; its digest has DigestDigits(kind) digits
-  std::size_t head;           // bytes of the tag with its " (" or "(": the name begins there
-  std::string_view tail;      // what stands between the name and the digest: ") = " or ")= "
+  digest::HashKind kind;  // the hash the tag names; its digest has DigestDigits(kind) digits
+  std::size_t head;       // bytes of the tag with its " (" or "(": the name begins there
+  std::string_view tail;  // what stands between the name and the digest: ") = " or ")= "
 };
 
 // The tag that `line` begins with, or none.

@@ -48,9 +48,9 @@ struct OurSide {
 
 // The digests our side gives, "md5 sha" (either may be missing), or empty when it failed.
 std::string HashOnce(const OurSide& side) {
-  const digest::FileHashResult result =
-      side.alone ? digest::HashFileAlone(g_file, *side.extra, Steps())
-                 : digest::HashFile(g_file, Steps(), side.extra);
+  const digest::FileHashResult result = side.alone
+                                            ? digest::HashFileAlone(g_file, *side.extra, Steps())
+                                            : digest::HashFile(g_file, Steps(), side.extra);
   if (result.end != digest::HashEnd::kComplete) return {};
   return (side.alone ? std::string() : DigestText(result.digest)) + " " + result.extra_digest;
 }
@@ -105,9 +105,8 @@ void PrintRatio(const MedianReporter& reporter, const char* first, const char* s
       "%-22s / %-14s %.2f  (%.1f MiB/s, user %.3f s, sys %.3f s; %.1f MiB/s, user %.3f s, sys "
       "%.3f s)\n",
       first, second, first_speed / second_speed, first_speed / bench::kMiB,
-      reporter.Median(first, "user_s"), reporter.Median(first, "sys_s"),
-      second_speed / bench::kMiB, reporter.Median(second, "user_s"),
-      reporter.Median(second, "sys_s"));
+      reporter.Median(first, "user_s"), reporter.Median(first, "sys_s"), second_speed / bench::kMiB,
+      reporter.Median(second, "user_s"), reporter.Median(second, "sys_s"));
 }
 
 }  // namespace
@@ -126,12 +125,13 @@ int main(int argc, char** argv) {
     HashKind kind;
     const char* tool;
   };
-  for (const Check& check : {Check{HashKind::kSha256, "sha256sum"},
-                             Check{HashKind::kSha512, "sha512sum"},
-                             Check{HashKind::kSha1, "sha1sum"}}) {
+  for (const Check& check :
+       {Check{HashKind::kSha256, "sha256sum"}, Check{HashKind::kSha512, "sha512sum"},
+        Check{HashKind::kSha1, "sha1sum"}}) {
     const std::string ours = HashOnce({check.kind, false});
     const std::string alone = HashOnce({check.kind, true});
-    const std::string theirs = md5 + " " + bench::ToolDigest(check.tool, g_file, folder.File("tool.txt"));
+    const std::string theirs =
+        md5 + " " + bench::ToolDigest(check.tool, g_file, folder.File("tool.txt"));
     const bool agree = ours == theirs && alone == theirs.substr(md5.size());
     std::printf("%s of the %lld MiB file: ours %s, md5sum and %s %s (%s)\n",
                 std::string(digest::HashName(check.kind)).c_str(),

@@ -192,7 +192,8 @@ class Md5Only {
 // MD5 on the caller's thread and a SHA hash on the worker's, block by block.
 class Md5AndSha {
  public:
-  Md5AndSha(const HashSteps& steps, ShaHasher& sha) : hasher_(steps, md5_), sha_(sha), worker_(sha) {}
+  Md5AndSha(const HashSteps& steps, ShaHasher& sha)
+      : hasher_(steps, md5_), sha_(sha), worker_(sha) {}
 
   bool Absorb(const unsigned char* data, std::size_t size) {
     worker_.Begin(data, size);

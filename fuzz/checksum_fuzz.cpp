@@ -86,8 +86,9 @@ std::string DigestByPatterns(std::string_view line, const platform::LeadByteSet&
   const std::string masked = MaskDoubleBytes(line, lead_bytes);
   std::smatch lead_match;
   std::smatch trail_match;
-  const std::size_t lead =
-      std::regex_search(masked, lead_match, leading) ? static_cast<std::size_t>(lead_match.length(0)) : 0;
+  const std::size_t lead = std::regex_search(masked, lead_match, leading)
+                               ? static_cast<std::size_t>(lead_match.length(0))
+                               : 0;
   const std::size_t trail = std::regex_search(masked, trail_match, trailing)
                                 ? static_cast<std::size_t>(trail_match.length(0))
                                 : 0;
@@ -184,7 +185,8 @@ std::optional<std::optional<analysis::ListLine>> ListLineByPatterns(std::string_
     parsed = analysis::ListLine{match.str(2), match[3].matched ? match.str(3) : match.str(4)};
   } else if (std::regex_match(text, match, bsd) || std::regex_match(text, match, openssl)) {
     // The tag says how long its digest is.
-    if (TaggedLength(text) != static_cast<std::size_t>(match.length(4))) return std::optional<analysis::ListLine>();
+    if (TaggedLength(text) != static_cast<std::size_t>(match.length(4)))
+      return std::optional<analysis::ListLine>();
     parsed = analysis::ListLine{match.str(4), match.str(3)};
   }
   if (parsed && match.length(1) == 1) {
@@ -349,8 +351,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string digest = analysis::ExtractDigest(contents, lead_bytes);
     const std::size_t n = digest.size();
     Require(digest.empty() ||
-            (IsDigestLength(n) && (contents.substr(0, n) == digest ||
-                                   contents.substr(contents.size() - n) == digest)));
+            (IsDigestLength(n) &&
+             (contents.substr(0, n) == digest || contents.substr(contents.size() - n) == digest)));
   }
   return 0;
 }

@@ -77,8 +77,8 @@ class CngHasher final : public ShaHasher {
 
   std::vector<unsigned char> Finish() override {
     std::vector<unsigned char> digest(digest_size_);
-    if (failed_ || !Succeeded(BCryptFinishHash(hash_, digest.data(),
-                                               static_cast<ULONG>(digest.size()), 0)))
+    if (failed_ ||
+        !Succeeded(BCryptFinishHash(hash_, digest.data(), static_cast<ULONG>(digest.size()), 0)))
       return {};
     failed_ = true;  // no more input after the end
     return digest;

@@ -321,20 +321,26 @@ TEST(ChecksumListTest, AClearSignedListGivesTheLinesOfItsSignedTextOnly) {
        "-----BEGIN PGP SIGNATURE-----\t\r\nb\r\n",
        {"a"}},
       {"byte-order mark before the armour",
-       "\xEF\xBB\xBF" + kSignedHead + "a\n" + kSignature, {"a"}},
-      {"dash-escaped lines", kSignedHead + "- -x\n- " + kDigest + "  a.iso\n-- y\n" + kSignature,
+       "\xEF\xBB\xBF" + kSignedHead + "a\n" + kSignature,
+       {"a"}},
+      {"dash-escaped lines",
+       kSignedHead + "- -x\n- " + kDigest + "  a.iso\n-- y\n" + kSignature,
        {"-x", kDigest + "  a.iso", "-- y"}},
       {"blank lines of the text kept", kSignedHead + "a\n\nb\n" + kSignature, {"a", "", "b"}},
       {"nothing after the signature's armour is read",
-       kSignedHead + "a\n" + kSignature + "b\n" + kSignedHead + "c\n", {"a"}},
+       kSignedHead + "a\n" + kSignature + "b\n" + kSignedHead + "c\n",
+       {"a"}},
       {"no signature: the text to its end", kSignedHead + "a\nb", {"a", "b"}},
-      {"headers without the blank line: no text", "-----BEGIN PGP SIGNED MESSAGE-----\nHash: X\na\n",
+      {"headers without the blank line: no text",
+       "-----BEGIN PGP SIGNED MESSAGE-----\nHash: X\na\n",
        {}},
       // Only a first line opens the armour; elsewhere the armour lines are lines like any other.
-      {"armour on the second line", "x\n" + kSignedHead + "a\n-----BEGIN PGP SIGNATURE-----\n",
+      {"armour on the second line",
+       "x\n" + kSignedHead + "a\n-----BEGIN PGP SIGNATURE-----\n",
        {"x", "-----BEGIN PGP SIGNED MESSAGE-----", "Hash: SHA256", "", "a",
         "-----BEGIN PGP SIGNATURE-----"}},
-      {"a signature without the signed message", "a\n" + kSignature + "b\n",
+      {"a signature without the signed message",
+       "a\n" + kSignature + "b\n",
        {"a", "-----BEGIN PGP SIGNATURE-----", "", "iQIzBAEBCAAdFiEE", "=abcd",
         "-----END PGP SIGNATURE-----", "b"}},
       {"dashes unescaped only in signed text", "- x\n", {"- x"}},
@@ -598,8 +604,8 @@ TEST(ChecksumListTest, ShaCompanionsListsAndFurtherListsComeAfterTheMd5OnesInThe
   }
   for (const std::string_view name : analysis::kShaListNames) order.emplace_back(name);
   // Further lists in byte order, whatever their hash.
-  for (const char* name : {"A.sha1sum", "B.sha512", "b.sha1", "b.sha256sum", "c.sha512sum",
-                           "d.sha256"})
+  for (const char* name :
+       {"A.sha1sum", "B.sha512", "b.sha1", "b.sha256sum", "c.sha512sum", "d.sha256"})
     order.emplace_back(name);
   for (std::size_t i = 0; i < order.size(); ++i) {
     // Companions may hold the digest alone; lists must name the file.
@@ -626,11 +632,11 @@ TEST(ChecksumListTest, ShaCompanionsListsAndFurtherListsComeAfterTheMd5OnesInThe
 TEST(ChecksumListTest, ShaCompanionsThatGiveNothingArePassedOverAndAListMustNameTheFile) {
   const TempDir dir;
   const std::string file = dir.Write("a.iso", "data");
-  dir.Write("a.iso.sha256", "");                                 // empty
-  dir.Write("a.iso.sha256sum", "# no digest here\n");            // nothing on its first line
-  std::filesystem::create_directory(dir.File("a.sha256"));       // a folder
+  dir.Write("a.iso.sha256", "");                                // empty
+  dir.Write("a.iso.sha256sum", "# no digest here\n");           // nothing on its first line
+  std::filesystem::create_directory(dir.File("a.sha256"));      // a folder
   ASSERT_EQ(mkfifo(dir.File("a.sha256sum").c_str(), 0600), 0);  // a FIFO: never opened
-  dir.Write("SHA256SUMS", kSha256 + "  b.iso\n");                // another file's line
+  dir.Write("SHA256SUMS", kSha256 + "  b.iso\n");               // another file's line
   dir.Write("CHECKSUM", kSignedHead + "SHA256 (a.iso) = " + kSha256 + "\n" + kSignature);
   const auto found = SearchChecksumLists(file);
   ASSERT_TRUE(found.has_value());

@@ -112,7 +112,7 @@ TEST(ComparisonTest, CompareTakesADigestOfAnyOfTheFourHashesAndSaysWhichShaItNee
   struct Case {
     const char* name;
     std::string expected;
-    bool enabled;                               // with a computed digest
+    bool enabled;                              // with a computed digest
     std::optional<digest::HashKind> sha_kind;  // what it is compared with, beside MD5
   };
   const Case cases[] = {

@@ -501,7 +501,8 @@ TEST(FileHashShaTest, BothHashesComeFromOneReadingWithTheStepsOfMd5Alone) {
 
 TEST(FileHashShaTest, AHashAloneTakesTheSameStepsAndGivesOnlyItsDigest) {
   const std::vector<std::size_t> block_sizes = {4095, std::size_t{1} << 20};
-  for (const HashKind kind : {HashKind::kMd5, HashKind::kSha1, HashKind::kSha256, HashKind::kSha512}) {
+  for (const HashKind kind :
+       {HashKind::kMd5, HashKind::kSha1, HashKind::kSha256, HashKind::kSha512}) {
     for (const StepCase& c : kStepCases) {
       const std::string data = Pattern(c.size);
       const std::string expected = kind == HashKind::kMd5 ? DigestOf(data) : ShaOf(kind, data);
@@ -535,8 +536,8 @@ TEST(FileHashShaTest, FilesAreReadOnceForBothHashesAndAgainForAHashAlone) {
     EXPECT_EQ(DigestText(both.result.digest), DigestOf(data));
     EXPECT_EQ(both.result.extra_digest, ShaOf(kind, data));
     EXPECT_EQ(both.steps.size(), 5u);
-    const RecordedHash alone = Recording(
-        [&](const digest::HashSteps& steps) { return HashFileAlone(path, kind, steps); });
+    const RecordedHash alone =
+        Recording([&](const digest::HashSteps& steps) { return HashFileAlone(path, kind, steps); });
     EXPECT_EQ(alone.result.end, HashEnd::kComplete);
     EXPECT_EQ(alone.result.extra_digest, both.result.extra_digest);
     EXPECT_EQ(alone.steps, both.steps);
@@ -549,7 +550,8 @@ TEST(FileHashShaTest, FilesAreReadOnceForBothHashesAndAgainForAHashAlone) {
     }
   }
   // Asking for MD5 as the further hash is asking for MD5 alone, with its text given twice.
-  const FileHashResult md5 = HashFile(path, {[](std::int64_t) { return true; }, {}}, HashKind::kMd5);
+  const FileHashResult md5 =
+      HashFile(path, {[](std::int64_t) { return true; }, {}}, HashKind::kMd5);
   EXPECT_EQ(md5.extra_digest, DigestOf(data));
   EXPECT_EQ(DigestText(md5.digest), DigestOf(data));
   EXPECT_EQ(OpenDescriptorCount(), open_before);
@@ -594,9 +596,9 @@ TEST(FileHashShaTest, StopsAndFailuresEndBothHashesWithoutADigest) {
     // The caller walks away while the data is late.
     ScriptedStream late(Pattern(3 * kStepBytes), {kStepBytes}, 2);
     int waits = 0;
-    const RecordedHash walked = Recording(
-        [&](const digest::HashSteps& steps) { return HashStream(late, steps, kind); }, {},
-        [&] { return ++waits < 3; });
+    const RecordedHash walked =
+        Recording([&](const digest::HashSteps& steps) { return HashStream(late, steps, kind); }, {},
+                  [&] { return ++waits < 3; });
     EXPECT_EQ(walked.result.end, HashEnd::kStopped);
     EXPECT_EQ(walked.result.bytes_read, kStepBytes);
     EXPECT_EQ(walked.result.extra_digest, "");

@@ -72,19 +72,24 @@ TEST(ShaEngineTest, FipsExampleMessagesGiveTheirPublishedDigests) {
       {HashKind::kSha256, "a million a", million,
        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
       {HashKind::kSha512, "empty", empty,
-       "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877e"
+       "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877"
+       "e"
        "ec2f63b931bd47417a81a538327af927da3e"},
       {HashKind::kSha512, "abc", abc,
-       "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3fe"
+       "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3f"
+       "e"
        "ebbd454d4423643ce80e2a9ac94fa54ca49f"},
       {HashKind::kSha512, "448 bits", two_blocks,
-       "204a8fc6dda82f0a0ced7beb8e08a41657c16ef468b228a8279be331a703c33596fd15c13b1b07f9aa1d3bea5778"
+       "204a8fc6dda82f0a0ced7beb8e08a41657c16ef468b228a8279be331a703c33596fd15c13b1b07f9aa1d3bea577"
+       "8"
        "9ca031ad85c7a71dd70354ec631238ca3445"},
       {HashKind::kSha512, "896 bits", sha512_two_blocks,
-       "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99dec4b5"
+       "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99dec4b"
+       "5"
        "433ac7d329eeb6dd26545e96e55b874be909"},
       {HashKind::kSha512, "a million a", million,
-       "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577"
+       "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce57"
+       "7"
        "c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
   };
   for (const Case& c : cases) {
@@ -121,8 +126,9 @@ TEST(ShaEngineTest, RandomMessagesInRandomPiecesAgreeWithThePlainImplementation)
   for (const HashKind kind : kShaKinds) {
     for (int trial = 0; trial < 60; ++trial) {
       // Mostly short messages around the block sizes, some of a few hundred KiB.
-      const std::size_t size = trial < 40 ? std::uniform_int_distribution<std::size_t>(0, 400)(random)
-                                          : std::uniform_int_distribution<std::size_t>(0, 300000)(random);
+      const std::size_t size = trial < 40
+                                   ? std::uniform_int_distribution<std::size_t>(0, 400)(random)
+                                   : std::uniform_int_distribution<std::size_t>(0, 300000)(random);
       std::string message(size, '\0');
       for (char& c : message) c = static_cast<char>(byte(random));
       std::vector<std::size_t> cuts;
@@ -189,9 +195,9 @@ TEST(HashKindTest, ADigestTextTellsItsKindByItsCountOfHexDigits) {
     const char* name;
     std::size_t digits;
   };
-  for (const Named& n : {Named{HashKind::kMd5, "MD5", 32}, Named{HashKind::kSha1, "SHA-1", 40},
-                         Named{HashKind::kSha256, "SHA-256", 64},
-                         Named{HashKind::kSha512, "SHA-512", 128}}) {
+  for (const Named& n :
+       {Named{HashKind::kMd5, "MD5", 32}, Named{HashKind::kSha1, "SHA-1", 40},
+        Named{HashKind::kSha256, "SHA-256", 64}, Named{HashKind::kSha512, "SHA-512", 128}}) {
     EXPECT_EQ(digest::HashName(n.kind), n.name);
     EXPECT_EQ(digest::DigestDigits(n.kind), n.digits);
     EXPECT_EQ(digest::HashKindOfDigits(n.digits), n.kind);
