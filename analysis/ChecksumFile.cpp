@@ -15,26 +15,25 @@ namespace {
 
 constexpr std::size_t kMd5Length = 32;
 
-// One form of companion name: the path with or without its last extension, then a suffix made
-// of the hash's word ("md5", "sha256", ...) and an ending.
+// One form of companion name: the path with or without its last extension, then a dot, the
+// hash's word ("md5", "sha256", ...) and an ending.
 struct CompanionForm {
   bool full_name;
-  std::string_view before_word;
-  std::string_view after_word;
+  std::string_view ending;
 };
 
 constexpr CompanionForm kCompanionForms[] = {
-    {true, ".", ""},     {true, ".", "sum"},     {false, ".", ""},     {false, ".", "sum"},
-    {true, ".", ".txt"}, {true, ".", "sum.txt"}, {false, ".", ".txt"}, {false, ".", "sum.txt"},
+    {true, ""},     {true, "sum"},     {false, ""},     {false, "sum"},
+    {true, ".txt"}, {true, "sum.txt"}, {false, ".txt"}, {false, "sum.txt"},
 };
 
 std::string CompanionName(const PathParts& parts, const CompanionForm& form,
                           std::string_view hash_word) {
   std::string name = parts.drive + parts.directory + parts.base_name;
   if (form.full_name) name += parts.extension;
-  name += form.before_word;
+  name += '.';
   name += hash_word;
-  name += form.after_word;
+  name += form.ending;
   return name;
 }
 
