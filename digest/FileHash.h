@@ -74,9 +74,9 @@ struct FileHashResult {
 // Without `extra` (or with kMd5) nothing but MD5 runs, on the caller's thread, and no thread is
 // started. With a SHA kind, a worker thread hashes each block while MD5 does; the steps are
 // taken on the caller's thread as the MD5 side reaches them, and a block goes back to the reader
-// only when both sides are done with it. A step that says stop, a failed read and the end of the
-// input wait for the worker no longer than it takes to finish the piece of at most 64 KiB that
-// it is hashing.
+// only when both sides are done with it. When a step (or the wait for data) says stop, the
+// worker leaves the rest of its block: the caller waits for it no longer than it takes to finish
+// the piece of at most 64 KiB that it is on. A failed read and the end of the input find it idle.
 FileHashResult HashFile(const std::string& path, const HashSteps& steps,
                         std::optional<HashKind> extra = std::nullopt);
 FileHashResult HashFile(const std::string& path, const HashSteps& steps,
