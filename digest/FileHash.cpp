@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "digest/ShaEngine.h"
@@ -220,6 +222,39 @@ class Md5AndSha {
   ShaWorker worker_;
 };
 
+// MD5 and a SHA hash both on the caller's thread, part by part: for a system that has no thread
+// to spare for the SHA side.
+class Md5AndShaHere {
+ public:
+  Md5AndShaHere(const HashSteps& steps, ShaHasher& sha)
+      : sink_{Md5Sink(), ShaSink(sha)}, hasher_(steps, sink_), sha_(sha) {}
+
+  bool Absorb(const unsigned char* data, std::size_t size) { return hasher_.Absorb(data, size); }
+
+  HashEnd End(FileHashResult& result) {
+    if (!hasher_.TakeEndStep()) return HashEnd::kStopped;
+    const HashEnd end = FinishSha(sha_, result);
+    if (end == HashEnd::kComplete) sink_.md5.Final(result.digest);
+    return end;
+  }
+
+  std::int64_t total() const { return hasher_.total(); }
+
+ private:
+  struct BothSinks {
+    Md5Sink md5;
+    ShaSink sha;
+    void Update(const unsigned char* data, std::size_t size) {
+      md5.Update(data, size);
+      sha.Update(data, size);
+    }
+  };
+
+  BothSinks sink_;
+  SteppedHasher<BothSinks> hasher_;
+  ShaHasher& sha_;
+};
+
 // A SHA hash alone, on the caller's thread.
 class ShaOnly {
  public:
@@ -300,8 +335,15 @@ FileHashResult HashStream(platform::BlockStream& stream, const HashSteps& steps,
   }
   const std::unique_ptr<ShaHasher> sha = MakeShaHasher(*extra);
   if (!sha) return Unsupported();
-  Md5AndSha both(steps, *sha);
-  return Drive(stream, steps, both);
+  std::optional<Md5AndSha> both;
+  try {
+    both.emplace(steps, *sha);
+  } catch (const std::system_error&) {
+    // No thread to be had: both hashes on this one, slower but the same.
+    Md5AndShaHere here(steps, *sha);
+    return Drive(stream, steps, here);
+  }
+  return Drive(stream, steps, *both);
 }
 
 FileHashResult HashStreamAlone(platform::BlockStream& stream, HashKind kind,

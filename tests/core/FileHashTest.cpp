@@ -6,7 +6,9 @@
 #include "digest/FileHash.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -648,6 +650,64 @@ TEST(FileHashShaTest, OnlyASecondHashBesideMd5StartsAThread) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ThreadCount(), before);
   }
+}
+
+// Whether this build runs under AddressSanitizer, whose shadow memory a limit on the address
+// space would break.
+constexpr bool kAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+// The size of this process's address space, in bytes, or 0.
+std::uint64_t AddressSpaceBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    std::uint64_t kib = 0;
+    if (key == "VmSize:" && status >> kib) return kib * 1024;
+  }
+  return 0;
+}
+
+TEST(FileHashShaTest, WithoutAThreadToSpareBothHashesRunOnTheCallersThread) {
+  if (kAddressSanitizer) GTEST_SKIP() << "a limit on the address space breaks AddressSanitizer";
+  // In a child process whose address space cannot grow by a thread's stack, so that no thread
+  // can be started: the hashing must still give both digests, on the one thread there is.
+  const std::string data = Pattern(3 * kStepBytes + 999);
+  const std::string md5 = DigestOf(data);
+  const std::string sha = ShaOf(HashKind::kSha256, data);
+  ScriptedStream stream(data, {std::size_t{1} << 20});
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{AddressSpaceBytes() + (std::uint64_t{2} << 20),
+                       AddressSpaceBytes() + (std::uint64_t{2} << 20)};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    bool one_thread = true;
+    const FileHashResult result = HashStream(stream,
+                                             {[&](std::int64_t) {
+                                                one_thread = one_thread && ThreadCount() == 1;
+                                                return true;
+                                              },
+                                              {}},
+                                             HashKind::kSha256);
+    const bool right = result.end == HashEnd::kComplete && DigestText(result.digest) == md5 &&
+                       result.extra_digest == sha;
+    ::_exit(right && one_thread ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong digests or a thread was started; 2: no limit";
 }
 
 TEST(FileHashShaTest, AStopDoesNotWaitForTheShaSideToHashTheRestOfItsBlock) {
