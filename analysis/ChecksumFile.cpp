@@ -77,10 +77,6 @@ std::size_t TrailingRunStart(std::string_view line, const platform::LeadByteSet&
   return run_start;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
 
 std::vector<std::string> CompanionChecksumNames(std::string_view path, platform::PathSyntax syntax,
@@ -156,7 +152,7 @@ std::optional<FirstLine> ReadFirstLine(std::FILE* file, std::size_t limit) {
 std::optional<FirstLine> ReadFirstLine(const std::string& path) {
   // A FIFO would block the window and a folder has no lines.
   if (!platform::FileExists(path)) return std::nullopt;
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const platform::FileHandle file = platform::OpenRegularFile(path);
   if (!file) return std::nullopt;
   return ReadFirstLine(file.get());
 }

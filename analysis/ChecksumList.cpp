@@ -138,7 +138,7 @@ bool IsOnlyCurrentFolder(std::string_view folder_part) {
 // escapes ends with its name, and a name that stands for the file ends with the file's name;
 // tagged lines (which begin with M or S) and escaped ones are left to the parser. Most lines of
 // a large list are for other files, and this spares them the parsing.
-bool MayNameFile(std::string_view line, std::string_view file_name) {
+bool MayNameFile(std::string_view line, std::string_view file_name, bool ignore_case) {
   if (line.empty()) return true;
   switch (line.front()) {
     case '\\':
@@ -150,8 +150,43 @@ bool MayNameFile(std::string_view line, std::string_view file_name) {
     default:
       break;
   }
-  return line.size() >= file_name.size() &&
-         line.substr(line.size() - file_name.size()) == file_name;
+  if (line.size() < file_name.size()) return false;
+  const std::string_view end = line.substr(line.size() - file_name.size());
+  return ignore_case ? EqualsIgnoringAsciiCase(end, file_name) : end == file_name;
+}
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
+// True when `name` begins with a drive and a separator under `syntax` ("C:\\x", "C:/x").
+bool BeginsWithADrive(std::string_view name, platform::PathSyntax syntax) {
+  return syntax.has_drive && name.size() >= 3 && name[1] == ':' && syntax.IsSeparator(name[2]);
+}
+
+// `name` as it is compared under `syntax`, in `buffer` where it has to change: where '\\'
+// separates too it becomes '/', a name that begins with a drive is absolute ("/C:/x", as a
+// ListedFile's folder begins), and where letter case does not count the letters are lower case.
+// The buffer is reused from line to line, so that a list costs no allocation per line.
+std::string_view SpelledForComparison(std::string_view name, platform::PathSyntax syntax,
+                                      std::string& buffer) {
+  const bool backslashes = syntax.backslash_separates && name.find('\\') != std::string_view::npos;
+  const bool drive = BeginsWithADrive(name, syntax);
+  if (!backslashes && !drive && !syntax.ignores_case) return name;
+  buffer.clear();
+  if (drive) buffer.push_back('/');
+  buffer.append(name);
+  for (char& c : buffer) {
+    if (c == '\\' && syntax.backslash_separates) c = '/';
+    if (syntax.ignores_case) c = LowerAscii(c);
+  }
+  return buffer;
 }
 
 }  // namespace
@@ -358,12 +393,18 @@ std::optional<std::string_view> ListLineReader::NextInFile() {
 
 std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view list_folder,
                                             const ListedFile& target, std::int64_t& bytes_left,
-                                            std::size_t line_limit) {
+                                            std::size_t line_limit, platform::PathSyntax syntax) {
+  // Where letter case does not count, both sides are compared in lower case.
+  const ListedFile folded_target =
+      syntax.ignores_case ? ListedFile{LowerAscii(target.folder), LowerAscii(target.name)} : target;
+  const std::string folded_list_folder =
+      syntax.ignores_case ? LowerAscii(list_folder) : std::string(list_folder);
   ListLineReader reader(file, bytes_left, line_limit);
   std::optional<std::string> by_bare_name;
   std::string unescaped;
+  std::string spelled;
   while (const auto line = reader.Next()) {
-    if (!MayNameFile(*line, target.name)) continue;
+    if (!MayNameFile(*line, target.name, syntax.ignores_case)) continue;
     const auto fields = SplitListLine(*line);
     if (!fields) continue;
     std::string_view name = fields->name;
@@ -371,7 +412,8 @@ std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view li
       if (!Unescape(fields->name, unescaped)) continue;
       name = unescaped;
     }
-    switch (MatchListedName(name, list_folder, target)) {
+    name = SpelledForComparison(name, syntax, spelled);
+    switch (MatchListedName(name, folded_list_folder, folded_target)) {
       case NameMatch::kOwnPath:
         return std::string(fields->digest);
       case NameMatch::kBareName:
@@ -386,6 +428,24 @@ std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view li
 
 // ---- On this system ------------------------------------------------------------------------
 
+namespace {
+
+// `path` with '/' between its components, as lists write them: on Windows its backslashes turn
+// into slashes ("C:\\data\\x" is "C:/data/x", and so "/C:/data/x" as a ListedFile's folder).
+// Names are UTF-8 there, so a backslash byte is always a separator, never half a character.
+std::string WithSlashes(std::string path, platform::PathSyntax syntax) {
+  if (syntax.backslash_separates) std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// True when `folder` (with slashes) begins at a root: "/x", or "C:/x" where drives exist.
+bool StartsAtARoot(std::string_view folder, platform::PathSyntax syntax) {
+  if (!folder.empty() && folder.front() == '/') return true;
+  return syntax.has_drive && folder.size() >= 3 && folder[1] == ':' && folder[2] == '/';
+}
+
+}  // namespace
+
 std::optional<ListedFile> ListedFileOf(const std::string& path) {
   const platform::PathSyntax syntax = platform::NativePathSyntax();
   const auto separator = FindLastSeparator(path, syntax, platform::SystemLeadBytes());
@@ -394,11 +454,11 @@ std::optional<ListedFile> ListedFileOf(const std::string& path) {
   file.name = separator ? path.substr(*separator + 1) : path;
   if (file.name.empty()) return std::nullopt;
   if (const auto canonical = platform::CanonicalFolder(folder)) {
-    file.folder = NormalFolder(*canonical);
-  } else if (folder.front() == '/') {
-    file.folder = NormalFolder(folder);
+    file.folder = NormalFolder(WithSlashes(*canonical, syntax));
+  } else if (StartsAtARoot(WithSlashes(folder, syntax), syntax)) {
+    file.folder = NormalFolder(WithSlashes(folder, syntax));
   } else if (const auto current = platform::CurrentFolder()) {
-    file.folder = NormalFolder(*current + "/" + folder);
+    file.folder = NormalFolder(WithSlashes(*current + "/" + folder, syntax));
   } else {
     return std::nullopt;
   }
@@ -413,7 +473,8 @@ std::string ReadExpectedDigest(const std::string& checksum_path, const std::stri
     const auto list = ListedFileOf(checksum_path);
     if (target && list) {
       std::int64_t bytes_left = kListReadLimit;
-      if (auto digest = FindListedDigest(file.get(), list->folder, *target, bytes_left))
+      if (auto digest = FindListedDigest(file.get(), list->folder, *target, bytes_left,
+                                         kListLineLimit, platform::NativePathSyntax()))
         return *digest;
     }
     std::rewind(file.get());
@@ -427,19 +488,26 @@ std::string ReadExpectedDigest(const std::string& checksum_path, const std::stri
 
 namespace {
 
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+bool SameName(std::string_view a, std::string_view b, platform::PathSyntax syntax) {
+  return syntax.ignores_case ? EqualsIgnoringAsciiCase(a, b) : a == b;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix, platform::PathSyntax syntax) {
+  return text.size() >= suffix.size() &&
+         SameName(text.substr(text.size() - suffix.size()), suffix, syntax);
 }
 
 template <std::size_t N>
-bool IsOneOf(std::string_view name, const std::string_view (&names)[N]) {
-  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+bool IsOneOf(std::string_view name, const std::string_view (&names)[N], platform::PathSyntax syntax) {
+  return std::any_of(std::begin(names), std::end(names),
+                     [&](std::string_view known) { return SameName(name, known, syntax); });
 }
 
 template <std::size_t N>
-bool EndsWithOneOf(std::string_view name, const std::string_view (&endings)[N]) {
+bool EndsWithOneOf(std::string_view name, const std::string_view (&endings)[N],
+                   platform::PathSyntax syntax) {
   return std::any_of(std::begin(endings), std::end(endings),
-                     [&](std::string_view ending) { return EndsWith(name, ending); });
+                     [&](std::string_view ending) { return EndsWith(name, ending, syntax); });
 }
 
 // The endings of the further MD5 lists.
@@ -460,9 +528,12 @@ void KeepAmongFirst(std::vector<std::string>& names, std::string_view name, std:
 class FolderSearch {
  public:
   FolderSearch(const std::string& path, const ListedFile& target, const ListSearchLimits& limits)
-      : path_(path), target_(target), files_left_(limits.files), bytes_left_(limits.bytes) {
-    const PathParts parts =
-        SplitPath(path, platform::NativePathSyntax(), platform::SystemLeadBytes());
+      : path_(path),
+        target_(target),
+        syntax_(platform::NativePathSyntax()),
+        files_left_(limits.files),
+        bytes_left_(limits.bytes) {
+    const PathParts parts = SplitPath(path, syntax_, platform::SystemLeadBytes());
     prefix_ = parts.drive + parts.directory;
   }
 
@@ -490,10 +561,10 @@ class FolderSearch {
     const std::string folder = prefix_.empty() ? std::string(".") : prefix_;
     platform::ForEachFolderEntry(folder, [&](std::string_view name, platform::EntryKind kind) {
       if (kind == platform::EntryKind::kOther) return;
-      if (EndsWithOneOf(name, kMd5ListEndings)) {
-        if (!IsOneOf(name, kListNames)) KeepAmongFirst(further_md5_, name, count);
-      } else if (EndsWithOneOf(name, kShaListEndings)) {
-        if (!IsOneOf(name, kShaListNames))
+      if (EndsWithOneOf(name, kMd5ListEndings, syntax_)) {
+        if (!IsOneOf(name, kListNames, syntax_)) KeepAmongFirst(further_md5_, name, count);
+      } else if (EndsWithOneOf(name, kShaListEndings, syntax_)) {
+        if (!IsOneOf(name, kShaListNames, syntax_))
           KeepAmongFirst(further_sha_, name, count + kShaCompanionNames);
       }
     });
@@ -511,7 +582,8 @@ class FolderSearch {
   std::optional<ListedDigest> TryList(std::string name) {
     const platform::FileHandle file = Open(name);
     if (!file) return std::nullopt;
-    auto digest = FindListedDigest(file.get(), target_.folder, target_, bytes_left_);
+    auto digest =
+        FindListedDigest(file.get(), target_.folder, target_, bytes_left_, kListLineLimit, syntax_);
     if (!digest) return std::nullopt;
     return ListedDigest{std::move(name), std::move(*digest)};
   }
@@ -521,7 +593,8 @@ class FolderSearch {
   std::optional<ListedDigest> TryCompanion(std::string name) {
     const platform::FileHandle file = Open(name);
     if (!file) return std::nullopt;
-    if (auto digest = FindListedDigest(file.get(), target_.folder, target_, bytes_left_))
+    if (auto digest = FindListedDigest(file.get(), target_.folder, target_, bytes_left_,
+                                       kListLineLimit, syntax_))
       return ListedDigest{std::move(name), std::move(*digest)};
     if (bytes_left_ <= 0) return std::nullopt;
     std::rewind(file.get());
@@ -537,17 +610,23 @@ class FolderSearch {
     return ListedDigest{std::move(name), std::move(digest)};
   }
 
+  // The well-known lists in their order. Where letter case does not count, a name that an earlier
+  // one already named ("md5sums" after "MD5SUMS") is not opened twice.
   template <std::size_t N>
   std::optional<ListedDigest> TryLists(const std::string_view (&names)[N]) {
-    for (const std::string_view name : names) {
+    for (std::size_t i = 0; i < N; ++i) {
       if (OutOfBounds()) return std::nullopt;
-      if (auto found = TryList(prefix_ + std::string(name))) return found;
+      if (std::any_of(std::begin(names), std::begin(names) + i,
+                      [&](std::string_view earlier) { return SameName(earlier, names[i], syntax_); }))
+        continue;
+      if (auto found = TryList(prefix_ + std::string(names[i]))) return found;
     }
     return std::nullopt;
   }
 
   bool Tried(const std::string& name) const {
-    return std::find(tried_.begin(), tried_.end(), name) != tried_.end();
+    return std::any_of(tried_.begin(), tried_.end(),
+                       [&](const std::string& tried) { return SameName(tried, name, syntax_); });
   }
 
   std::optional<ListedDigest> TryFurtherLists(const std::vector<std::string>& names) {
@@ -563,7 +642,7 @@ class FolderSearch {
   // The eight companion forms with each SHA word, every distinct name once.
   std::optional<ListedDigest> TryShaCompanions() {
     for (const std::string_view word : kShaCompanionWords) {
-      for (std::string& name : CompanionChecksumNames(path_, platform::NativePathSyntax(),
+      for (std::string& name : CompanionChecksumNames(path_, syntax_,
                                                       platform::SystemLeadBytes(), word)) {
         if (OutOfBounds()) return std::nullopt;
         if (Tried(name)) continue;
@@ -576,6 +655,7 @@ class FolderSearch {
 
   const std::string& path_;
   const ListedFile& target_;
+  const platform::PathSyntax syntax_;
   std::string prefix_;  // the folder, with its separator
   int files_left_;
   std::int64_t bytes_left_;

@@ -5,7 +5,9 @@
 // searching a file's folder for a list that names it.
 //
 // Names in a list are bytes: they are compared exactly and never decoded. They are relative to
-// the list's own folder, with '/' between components.
+// the list's own folder, with '/' between components. On Windows, whose names ignore letter case
+// and take '\' as a separator too, the lists of this system are read that way: '\' separates,
+// and names compare ignoring ASCII letter case.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/PathSyntax.h"
 
 namespace analysis {
 
@@ -48,6 +52,7 @@ std::optional<ListLine> ParseListLine(std::string_view line);
 // A file as a list names it: its folder and its own name.
 struct ListedFile {
   std::string folder;  // absolute, components joined by single '/', no "." or ".."; "/" for root
+                       // (on Windows the drive is the first component: "/C:/data")
   std::string name;    // the final component of the file's path
 };
 
@@ -117,10 +122,13 @@ class ListLineReader {
 
 // The digest that the list read from `file` gives for `target`: that of the first line whose name
 // is the target's own path, or failing that, of the first line that names it by its bare name.
-// None when no line names it. Reads line by line as ListLineReader does.
-std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view list_folder,
-                                            const ListedFile& target, std::int64_t& bytes_left,
-                                            std::size_t line_limit = kListLineLimit);
+// None when no line names it. Reads line by line as ListLineReader does. Names are compared under
+// `syntax`: where '\' separates it does so in a name too, and where letter case does not count it
+// is ignored (ASCII letters).
+std::optional<std::string> FindListedDigest(
+    std::FILE* file, std::string_view list_folder, const ListedFile& target,
+    std::int64_t& bytes_left, std::size_t line_limit = kListLineLimit,
+    platform::PathSyntax syntax = platform::PosixPathSyntax());
 
 // ---- On this system ------------------------------------------------------------------------
 

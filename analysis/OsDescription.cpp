@@ -9,7 +9,13 @@ constexpr const char* kUnknown = "Unknown OS";
 constexpr std::uint32_t kNtPlatform = 2;         // VER_PLATFORM_WIN32_NT
 constexpr std::uint32_t kWindows9xPlatform = 1;  // VER_PLATFORM_WIN32_WINDOWS
 
-std::string NtName(std::uint32_t major, std::uint32_t minor) {
+// Windows 10 and 11 both report version 10.0; Windows 11 begins with build 22000.
+constexpr std::uint32_t kFirstWindows11Build = 22000;
+
+std::string NtName(std::uint32_t major, std::uint32_t minor, std::uint32_t build) {
+  // Without its build, version 10.0 keeps the plain words below.
+  if (major == 10 && minor == 0 && build != 0)
+    return build >= kFirstWindows11Build ? "Windows 11" : "Windows 10";
   if (major == 5) {
     switch (minor) {
       case 0:
@@ -40,7 +46,8 @@ std::string Windows9xName(std::uint32_t minor, const std::string& service_text) 
 std::string DescribeWindowsVersion(const platform::WindowsVersionRecord& record) {
   if (record.platform_id == kNtPlatform) {
     // The service text follows after one blank even when it is empty.
-    return NtName(record.major_version, record.minor_version) + " " + record.service_text;
+    return NtName(record.major_version, record.minor_version, record.build_number) + " " +
+           record.service_text;
   }
   if (record.platform_id == kWindows9xPlatform && record.major_version == 4)
     return Windows9xName(record.minor_version, record.service_text);

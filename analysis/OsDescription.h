@@ -8,7 +8,8 @@
 namespace analysis {
 
 // A Windows version record in words: "Windows XP Service Pack 2", "Windows NT 6.0 Service
-// Pack 1", "Windows 98 Second Edition", ... and "Unknown OS" for a record of no known family.
+// Pack 1", "Windows 98 Second Edition", "Windows 11 " (10.0 from build 22000 on), ... and
+// "Unknown OS" for a record of no known family.
 std::string DescribeWindowsVersion(const platform::WindowsVersionRecord& record);
 
 // A POSIX record in words: "Debian GNU/Linux 12 (bookworm) (Linux 6.1.0-18-amd64)", or

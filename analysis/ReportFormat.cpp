@@ -1,9 +1,10 @@
 #include "analysis/ReportFormat.h"
 
 #include <array>
-#include <clocale>
 #include <cstdio>
-#include <memory>
+
+#include "platform/FileSystem.h"
+#include "platform/Locale.h"
 
 namespace analysis {
 
@@ -22,11 +23,7 @@ std::string GroupDigits(std::int64_t size, std::string_view separator) {
 }
 
 std::string LocaleThousandsSeparator() {
-  const std::lconv* conventions = std::localeconv();
-  if (conventions == nullptr || conventions->thousands_sep == nullptr ||
-      conventions->thousands_sep[0] == '\0')
-    return ",";
-  return conventions->thousands_sep;
+  return platform::ThousandsSeparator();
 }
 
 std::string FormatReportTime(const std::tm& time) {
@@ -39,10 +36,9 @@ std::string FormatReportTime(const std::tm& time) {
 }
 
 std::optional<std::uint32_t> HeaderChecksum(const std::string& path) {
-  struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  // Through the platform, so that the name reaches the system as it is on every system; only a
+  // regular file is opened (a FIFO would block).
+  const platform::FileHandle file = platform::OpenRegularFile(path);
   if (!file) return std::nullopt;
   std::array<unsigned char, 512> header{};  // what a short file does not fill stays zero
   // A short read leaves the rest of the header at zero, which is what it counts as.

@@ -14,8 +14,9 @@ namespace analysis {
 // `size` in decimal with `separator` between groups of three digits: 3,145,728.
 std::string GroupDigits(std::int64_t size, std::string_view separator);
 
-// The thousands separator of the running locale (LC_NUMERIC), or "," when it has none, as the
-// C and POSIX locales do: a size is always grouped.
+// The thousands separator of the user's settings (platform::ThousandsSeparator: LC_NUMERIC of the
+// running locale on POSIX, the user's region settings on Windows), or "," when they give none,
+// as the C and POSIX locales do: a size is always grouped.
 std::string LocaleThousandsSeparator();
 
 // A broken-down time as "yyyy/mm/dd h:nn:ss": four-digit year, two-digit month, day, minutes
@@ -23,7 +24,7 @@ std::string LocaleThousandsSeparator();
 std::string FormatReportTime(const std::tm& time);
 
 // Sum S and exclusive-or X of the first 512 bytes of the file, as S * 256 + X; bytes past the end
-// of a shorter file count as zero. Nullopt when the file cannot be opened.
+// of a shorter file count as zero. Nullopt when the file cannot be opened or is no regular file.
 std::optional<std::uint32_t> HeaderChecksum(const std::string& path);
 
 // The report line of a digest computed beside MD5, right after the MD5 line:

@@ -1,11 +1,5 @@
 #include "app/Unit1.h"
 
-#include <QEvent>
-#include <QFont>
-#include <QKeyEvent>
-#include <QPalette>
-#include <QStringList>
-
 std::string CurrentDigest;
 std::string CurrentDigestPath;
 std::int64_t CurrentFileSize = 0;
@@ -17,168 +11,118 @@ namespace {
 constexpr int kClientWidth = 489;
 constexpr int kClientHeight = 297;
 
-// The window's font: a Japanese monospace font at 16 pixels, whichever of these is installed.
-QFont WindowFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("MS Gothic"), QStringLiteral("ＭＳ ゴシック"),
-                    QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP"),
-                    QStringLiteral("monospace")});
-  font.setStyleHint(QFont::TypeWriter);
-  font.setPixelSize(16);
-  return font;
-}
-
 }  // namespace
 
-TForm1::TForm1(QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                         Qt::WindowCloseButtonHint),
-      FileVerInfo1(this),
-      FileDrop1(this),
-      FileDrop2(this),
-      Label1(this),
-      Edit1(this),
-      Memo1(this),
-      Button1(this),
-      Button2(this),
-      Button3(this),
-      Button4(this),
-      Button5(this),
-      Button6(this),
-      Button7(this),
-      ProgressBar1(this) {
+TForm1::TForm1()
+    : Label1(*this),
+      Edit1(*this),
+      Memo1(*this),
+      Button1(*this),
+      Button2(*this),
+      Button3(*this),
+      Button4(*this),
+      Button5(*this),
+      Button6(*this),
+      Button7(*this),
+      ProgressBar1(*this) {
   BuildControls();
-  move(0, 0);
+  SetPosition({0, 0});
   CurrentDigest.clear();
   BuildCaptionSuffix();
-  setWindowTitle(windowTitle() + QString::fromUtf8(CaptionSuffix.data()));
+  SetCaption(Caption() + CaptionSuffix.data());
   if (Form1 == nullptr) Form1 = this;
 }
 
 TForm1::~TForm1() {
+  // The controls go before the window: nothing that happens meanwhile reaches the handlers.
+  OnActivate = nullptr;
+  OnClose = nullptr;
   if (Form1 == this) Form1 = nullptr;
 }
 
 void TForm1::BuildControls() {
-  setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Sumvera"));
-  setFixedSize(kClientWidth, kClientHeight);
-  setFont(WindowFont());
-  setAutoFillBackground(true);
+  SetCaption("Sumvera");
+  SetClientSize(kClientWidth, kClientHeight);
 
-  Label1.setGeometry(10, 12, 184, 16);
-  Label1.setText(QStringLiteral("比較用ハッシュ値(MD5)："));
+  Label1.SetBounds(10, 12, 184, 16);
+  Label1.SetCaption("比較用ハッシュ値(MD5)：");
   // The label names the field for screen readers.
-  Label1.setBuddy(&Edit1);
+  Label1.SetFocusControl(&Edit1);
 
-  Edit1.setGeometry(200, 8, 281, 24);
-  Edit1.setAttribute(Qt::WA_InputMethodEnabled, false);
+  Edit1.SetBounds(200, 8, 281, 24);
 
-  Memo1.setGeometry(8, 72, 473, 169);
-  Memo1.setReadOnly(true);
-  Memo1.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  Memo1.setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo1.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1.setAttribute(Qt::WA_InputMethodEnabled, false);
-  Memo1.setFont(WindowFont());
-  Memo1.setFocusPolicy(Qt::StrongFocus);
-  {
-    // Info colours, and a selection that stays visible while the report has no focus.
-    QPalette palette = Memo1.palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
-    palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-      palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    Memo1.setPalette(palette);
-  }
-  Memo1.setPlainText(QStringLiteral("対象ファイルをドロップして下さい。"));
+  Memo1.SetBounds(8, 72, 473, 169);
+  Memo1.Append("対象ファイルをドロップして下さい。");
 
   struct ButtonSpec {
-    QPushButton& button;
+    TButton& button;
     int left, top;
-    const char16_t* caption;
+    const char* caption;
     bool enabled;
   };
   const ButtonSpec buttons[] = {
-      {Button4, 248, 40, u"&MD5↑", false},      {Button7, 344, 40, u"Com&pare", false},
-      {Button1, 8, 250, u"C&lear", true},       {Button2, 104, 250, u"&Copy", false},
-      {Button6, 200, 250, u"MD5 &Save", false}, {Button5, 296, 250, u"C&ancel", false},
-      {Button3, 392, 250, u"Cl&ose", true},
+      {Button4, 248, 40, "&MD5↑", false},      {Button7, 344, 40, "Com&pare", false},
+      {Button1, 8, 250, "C&lear", true},       {Button2, 104, 250, "&Copy", false},
+      {Button6, 200, 250, "MD5 &Save", false}, {Button5, 296, 250, "C&ancel", false},
+      {Button3, 392, 250, "Cl&ose", true},
   };
   for (const ButtonSpec& spec : buttons) {
-    spec.button.setGeometry(spec.left, spec.top, 89, 25);
-    spec.button.setText(QString::fromUtf16(spec.caption));
-    spec.button.setEnabled(spec.enabled);
-    spec.button.setAutoDefault(false);
+    spec.button.SetBounds(spec.left, spec.top, 89, 25);
+    spec.button.SetCaption(spec.caption);
+    spec.button.SetEnabled(spec.enabled);
   }
 
-  ProgressBar1.setGeometry(0, kClientHeight - 16, kClientWidth, 16);
-  ProgressBar1.setRange(0, 100);
-  ProgressBar1.setValue(0);
-  ProgressBar1.setTextVisible(false);
-  ProgressBar1.setFocusPolicy(Qt::NoFocus);
+  ProgressBar1.SetBounds(0, kClientHeight - 16, kClientWidth, 16);
+  ProgressBar1.SetPosition(0);
 
   // What screen readers say of the controls that have no caption, in the window's own words.
-  // The window is named by its caption, the field by Label1 (its buddy), the buttons by their
-  // captions (Qt leaves the mnemonic's '&' out).
-  setAccessibleDescription(QStringLiteral("ファイルのハッシュ値(MD5)を計算して照合する"));
-  Memo1.setAccessibleName(QStringLiteral("レポート"));
-  Memo1.setAccessibleDescription(
-      QStringLiteral("ファイル名、バージョン、サイズ、更新日付とハッシュ値(MD5)。"
-                     "対象ファイルをドロップして下さい。"));
-  ProgressBar1.setAccessibleName(QStringLiteral("ハッシュ値(MD5)の計算"));
-  ProgressBar1.setAccessibleDescription(QStringLiteral("ハッシュ値(MD5)の計算の進行状況"));
+  // The window is named by its caption, the field by Label1, the buttons by their captions.
+  SetAccessibleDescription("ファイルのハッシュ値(MD5)を計算して照合する");
+  Memo1.SetAccessibleName("レポート");
+  Memo1.SetAccessibleDescription(
+      "ファイル名、バージョン、サイズ、更新日付とハッシュ値(MD5)。"
+      "対象ファイルをドロップして下さい。");
+  ProgressBar1.SetAccessibleName("ハッシュ値(MD5)の計算");
+  ProgressBar1.SetAccessibleDescription("ハッシュ値(MD5)の計算の進行状況");
 
   // Tab order: the entry field, the report, then the buttons in their designed order.
-  QWidget* const tab_order[] = {&Edit1,   &Memo1,   &Button1, &Button2, &Button6,
-                                &Button5, &Button3, &Button4, &Button7};
-  for (std::size_t i = 1; i < std::size(tab_order); ++i)
-    setTabOrder(tab_order[i - 1], tab_order[i]);
-  Edit1.setFocus();
+  SetTabOrder(
+      {&Edit1, &Memo1, &Button1, &Button2, &Button6, &Button5, &Button3, &Button4, &Button7});
+  Edit1.SetFocus();
 
   FileDrop1.SetControl(&Memo1);
   FileDrop1.SetActive(true);
-  FileDrop1.OnDropFiles = [this](TFileDrop* sender, QWidget* target,
+  FileDrop1.OnDropFiles = [this](TFileDrop* sender, TWinControl* target,
                                  const std::vector<std::string>& files) {
     FileDrop1DropFiles(sender, target, files);
   };
   FileDrop2.SetControl(&Edit1);
   FileDrop2.SetActive(true);
-  FileDrop2.OnDropFiles = [this](TFileDrop* sender, QWidget* target,
+  FileDrop2.OnDropFiles = [this](TFileDrop* sender, TWinControl* target,
                                  const std::vector<std::string>& files) {
     FileDrop2DropFiles(sender, target, files);
   };
   FileVerInfo1.Loaded();
 
-  connect(&Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-  connect(&Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-  connect(&Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-  connect(&Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-  connect(&Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-  connect(&Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-  connect(&Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
-  connect(&Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
-  Edit1.installEventFilter(this);
-  Memo1.installEventFilter(this);
-}
-
-bool TForm1::event(QEvent* event) {
-  const bool handled = QWidget::event(event);
-  if (event->type() == QEvent::WindowActivate) FormActivate();
-  return handled;
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == &Edit1) return Edit1KeyDown(key);
-    if (watched == &Memo1) return Memo1KeyDown(key);
-  }
-  return QWidget::eventFilter(watched, event);
+  Button1.OnClick = [this] { Button1Click(); };
+  Button2.OnClick = [this] { Button2Click(); };
+  Button3.OnClick = [this] { Button3Click(); };
+  Button4.OnClick = [this] { Button4Click(); };
+  Button5.OnClick = [this] { Button5Click(); };
+  Button6.OnClick = [this] { Button6Click(); };
+  Button7.OnClick = [this] { Button7Click(); };
+  Edit1.OnChange = [this] { Edit1Change(); };
+  Edit1.OnKeyDown = [this](const TKeyPress& key) { return Edit1KeyDown(key); };
+  Memo1.OnKeyDown = [this](const TKeyPress& key) { return Memo1KeyDown(key); };
+  OnActivate = [this] { FormActivate(); };
+  OnClose = [this] { FormClose(); };
 }
 
 void TForm1::SetReportCursorBusy(bool busy) {
-  Memo1.viewport()->setCursor(busy ? Qt::WaitCursor : Qt::IBeamCursor);
+  Memo1.SetCursor(busy ? TCursor::crHourGlass : TCursor::crDefault);
+}
+
+TPoint TForm1::ReportBoxPosition() const {
+  const TPoint window = Position();
+  return {window.X + Memo1.Left() + 108, window.Y + Memo1.Top() + 40};
 }

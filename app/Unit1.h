@@ -1,25 +1,22 @@
 #pragma once
 // The main window of Sumvera and the program-wide values that outlive it.
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QWidget>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "components/Controls.h"
 #include "components/DropTarget.h"
 #include "components/FileVerInfo.h"
+#include "platform/Detached.h"
 #include "platform/FileSystem.h"
-
-class QKeyEvent;
 
 // Digest text (32 lower-case hex digits) of the file last hashed to its end, or empty.
 extern std::string CurrentDigest;
@@ -39,11 +36,9 @@ void BuildCaptionSuffix();
 // The program's command-line arguments as the system gave them (bytes), program name first.
 extern std::vector<std::string> ProgramArguments;
 
-class TForm1 : public QWidget {
-  Q_OBJECT
-
+class TForm1 : public TForm {
  public:
-  explicit TForm1(QWidget* owner = nullptr);
+  TForm1();
   ~TForm1() override;
 
   // Non-visual components.
@@ -52,20 +47,20 @@ class TForm1 : public QWidget {
   TFileDrop FileDrop2;
 
   // Controls.
-  QLabel Label1;
-  QLineEdit Edit1;
-  QPlainTextEdit Memo1;
-  QPushButton Button1;  // Clear
-  QPushButton Button2;  // Copy
-  QPushButton Button3;  // Close
-  QPushButton Button4;  // MD5 up (computed digest into Edit1)
-  QPushButton Button5;  // Cancel
-  QPushButton Button6;  // MD5 Save
-  QPushButton Button7;  // Compare
-  QProgressBar ProgressBar1;
+  TLabel Label1;
+  TEdit Edit1;
+  TMemo Memo1;
+  TButton Button1;  // Clear
+  TButton Button2;  // Copy
+  TButton Button3;  // Close
+  TButton Button4;  // MD5 up (computed digest into Edit1)
+  TButton Button5;  // Cancel
+  TButton Button6;  // MD5 Save
+  TButton Button7;  // Compare
+  TProgressBar ProgressBar1;
 
   // Event handlers.
-  void FileDrop1DropFiles(TFileDrop* Sender, QWidget* Target,
+  void FileDrop1DropFiles(TFileDrop* Sender, TWinControl* Target,
                           const std::vector<std::string>& DropFiles);
   void Button1Click();
   void Button2Click();
@@ -74,13 +69,15 @@ class TForm1 : public QWidget {
   void FormActivate();
   void Button5Click();
   // Key handlers: true when the key press is used up and must not reach the control.
-  bool Memo1KeyDown(QKeyEvent* Key);
-  bool Edit1KeyDown(QKeyEvent* Key);
-  void FileDrop2DropFiles(TFileDrop* Sender, QWidget* Target,
+  bool Memo1KeyDown(const TKeyPress& Key);
+  bool Edit1KeyDown(const TKeyPress& Key);
+  void FileDrop2DropFiles(TFileDrop* Sender, TWinControl* Target,
                           const std::vector<std::string>& DropFiles);
   void Button6Click();
   void Edit1Change();
   void Button7Click();
+  // The window is closing, by Close or by the user.
+  void FormClose();
 
   // Operations.
   // Hashes the file; false when it cannot be opened, a read fails (ReadFailure() says why) or
@@ -100,19 +97,28 @@ class TForm1 : public QWidget {
   // Once-flag of FormActivate: 0 until the first activation has been handled.
   int Tag = 0;
 
+  // Runs `step`, a call that may touch the medium of a file, on a thread of its own, while the
+  // window goes on handling its events (every kStepSlice) and shows the busy cursor over the
+  // report once the step takes longer than a moment. The result of the step; none when the window
+  // was closed first, or when Cancel was pressed while it waited during the hashing. Nested
+  // handlers may run meanwhile, as during the hashing.
+  template <typename Step>
+  auto AwayFromWindow(Step step) -> std::optional<std::invoke_result_t<Step&>>;
+
+  // Where AwayFromWindow runs its steps: false runs them on the window's thread, as a comparison
+  // for benchmarks.
+  bool StepsAwayFromWindow = true;
+
   // How the analysis reads a file's size and last-write time. Tests put a failing reader here,
   // since a file that exists but cannot be examined is hard to make on purpose.
   std::function<std::optional<platform::FileStatus>(const std::string&)> StatFileEntry =
       platform::StatFile;
 
- protected:
-  bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   void BuildControls();
-  void BringToFront();
+  // Where the window's boxes go: 108 right of and 40 below the report's top-left corner, taken
+  // from the window's position on the screen and the report's place in the window.
+  TPoint ReportBoxPosition() const;
   // A report line is UTF-8: the program's own words, and outside bytes (names, version texts)
   // joined to them through ForReportLine, so that each is read in its own encoding.
   void ReportLine(const std::string& line);
@@ -123,6 +129,9 @@ class TForm1 : public QWidget {
   void ShowExpectedDigest(const std::string& digest);
   // The file whose line a checksum list is searched for.
   const std::string& FileForLists() const;
+  // Waits until `ended` says that a step has ended, handling window events meanwhile; false when
+  // the wait was given up (the window closed, or Cancel was pressed during the hashing).
+  bool AwaitStep(const std::function<bool(std::chrono::milliseconds)>& ended);
 
   // An analysis is running (possibly with handlers nested in its message processing).
   bool analysing_ = false;
@@ -130,9 +139,25 @@ class TForm1 : public QWidget {
   std::string file_under_analysis_;
   // The window was closed: an analysis still running winds down without further questions.
   bool closing_ = false;
+  // MD5 Save is writing: a further click on it meanwhile does nothing.
+  bool saving_ = false;
   // The system's reason when the last hashing stopped at a failed read.
   std::error_code read_failure_;
 };
 
 // The single main window, while it exists.
 extern TForm1* Form1;
+
+// How often the window handles its events while a step runs away from it.
+inline constexpr std::chrono::milliseconds kStepSlice{50};
+
+template <typename Step>
+auto TForm1::AwayFromWindow(Step step) -> std::optional<std::invoke_result_t<Step&>> {
+  using Result = std::invoke_result_t<Step&>;
+  if (closing_) return std::nullopt;
+  if (!StepsAwayFromWindow) return step();
+  platform::Detached<Result> away(std::move(step));
+  if (!AwaitStep([&away](std::chrono::milliseconds patience) { return away.Wait(patience); }))
+    return std::nullopt;
+  return away.Take();
+}

@@ -1,19 +1,21 @@
 // The analysis of one file: the report, the companion checksum file, the hashing and the
 // comparison, in this order; and the analysis of the file named on the command line.
 
-#include <QApplication>
-#include <QCursor>
+#include <cstdio>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include "analysis/ChecksumFile.h"
+#include "analysis/ChecksumList.h"
 #include "analysis/LongPath.h"
 #include "analysis/PathParts.h"
 #include "analysis/ReportFormat.h"
-#include "app/MessageDialog.h"
-#include "app/ReportView.h"
 #include "app/Unit1.h"
+#include "components/Application.h"
 #include "components/LocalText.h"
 #include "platform/FileSystem.h"
+#include "platform/FileVersion.h"
 
 namespace {
 
@@ -53,6 +55,34 @@ std::string ResolvePath(const std::string& path) {
   return path;
 }
 
+// The expected digest that a checksum file beside the file at `path` gives (the first of its
+// companion names that exists), or else a checksum list in its folder that names it; empty when
+// there is none.
+std::string CompanionDigest(const std::string& path) {
+  const std::string companion = analysis::FindCompanionChecksum(path);
+  if (!companion.empty()) return analysis::ReadExpectedDigest(companion, path);
+  const auto listed = analysis::SearchChecksumLists(path);
+  return listed ? listed->digest : std::string();
+}
+
+// What the report says of a file, from the looks at it in their order: the developers' checksum
+// line, the version information, and the size and last-write time from its directory entry.
+struct FileLooks {
+  std::optional<std::string> developer_line;
+  std::optional<platform::FileVersionData> version;
+  std::optional<platform::FileStatus> status;
+};
+
+FileLooks LookAt(
+    const std::string& path,
+    const std::function<std::optional<platform::FileStatus>(const std::string&)>& stat) {
+  FileLooks looks;
+  if (platform::FileExists(kDeveloperMarker)) looks.developer_line = ChecksumLine(path);
+  looks.version = platform::FileVersionData::Load(path);
+  looks.status = stat(path);
+  return looks;
+}
+
 // Gives a value for as long as it lives, then the one it had before.
 template <typename T>
 class ValueScope {
@@ -84,49 +114,62 @@ class AnalysisScope {
 }  // namespace
 
 void TForm1::ReportLine(const std::string& line) {
-  report::Append(Memo1, ProgramText(line));
+  Memo1.Append(line);
 }
 
 void TForm1::ReplaceReportLine(const std::string& line) {
-  report::ReplaceLast(Memo1, ProgramText(line));
+  Memo1.ReplaceLast(line);
 }
 
 void TForm1::ShowReadFailure() {
   // The box is shown over a normal cursor, not the busy one of the analysis.
   if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);
-  ShowMessageAt(
-      this, MessageKind::kWarning,
-      QStringLiteral("ファイルを読み込めませんでした。\n") + ToDisplay(ReadFailure().message()),
-      ReportBoxPosition(*this, Memo1));
+  MessageDlgPos(this, "ファイルを読み込めませんでした。\n" + ToDisplay(ReadFailure().message()),
+                TMsgDlgType::mtWarning, ReportBoxPosition());
 }
 
 void TForm1::AnalyzeFile(const std::string& path) {
-  if (path.empty() || closing_ || !platform::FileExists(path)) return;
+  // Every look at the file, its folder and its checksum files runs away from the window's thread,
+  // in the order of the analysis, in three steps (AwayFromWindow): the file, its expected digest,
+  // and what the report says of it. A step given up because the window closed counts as one
+  // that found nothing.
+  if (path.empty() || closing_) return;
+  const std::optional<std::string> found = AwayFromWindow([path]() -> std::optional<std::string> {
+                                             if (!platform::FileExists(path)) return std::nullopt;
+                                             return ResolvePath(path);
+                                           }).value_or(std::nullopt);
+  if (!found) return;
+  const std::string& resolved = *found;
   AnalysisScope busy(analysing_);
-  const std::string resolved = ResolvePath(path);
+  // The buttons go off at once: the window answers while the medium is looked at, and nothing but
+  // the field and its drops may act before the report is rebuilt.
+  for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
+    button->SetEnabled(false);
 
   // Checksum lists, found here or dropped onto Edit1 meanwhile, are read for this file's line.
   const ValueScope<std::string> listed(file_under_analysis_, resolved);
-  if (Edit1.text().isEmpty()) {
-    const std::string companion = analysis::FindCompanionChecksum(resolved);
-    if (!companion.empty()) {
-      LoadExpectedDigest(companion);
-    } else {
-      LoadListedDigest(resolved);
-    }
+  if (Edit1.Text().empty()) {
+    const std::string digest =
+        AwayFromWindow([resolved] { return CompanionDigest(resolved); }).value_or(std::string());
+    // A text typed into the field, or read from a checksum file dropped onto it, while the search
+    // ran is the user's own: it stays.
+    if (!digest.empty() && Edit1.Text().empty()) ShowExpectedDigest(digest);
   }
 
-  report::Clear(Memo1);
-  for (QPushButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
-    button->setEnabled(false);
+  Memo1.Clear();
+  for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
+    button->SetEnabled(false);
 
-  if (platform::FileExists(kDeveloperMarker)) ReportLine(ChecksumLine(resolved));
+  FileLooks looks = AwayFromWindow([resolved, stat = StatFileEntry] {
+                      return LookAt(resolved, stat);
+                    }).value_or(FileLooks{});
+  if (looks.developer_line) ReportLine(*looks.developer_line);
   ReportLine("・使用OS：" + GetOSDescription());  // os-release texts are UTF-8 in every locale
   ReportLine("・ファイル名：" +
              ForReportLine(analysis::FileNamePart(resolved, platform::NativePathSyntax(),
                                                   platform::SystemLeadBytes())));
 
-  FileVerInfo1.SetFileName(resolved);
+  FileVerInfo1.SetFileName(resolved, std::move(looks.version));
   if (FileVerInfo1.HasVersionInfo()) {
     ReportLine("・製品バージョン：" + ForReportLine(FileVerInfo1.GetProductVersion()));
     ReportLine("・ファイルバージョン：" + ForReportLine(FileVerInfo1.GetFileVersion()));
@@ -134,46 +177,45 @@ void TForm1::AnalyzeFile(const std::string& path) {
     ReportLine("・バージョン情報無し");
   }
 
-  // Size and time come from one look at the directory entry.
-  const std::optional<platform::FileStatus> status = StatFileEntry(resolved);
+  const std::optional<platform::FileStatus>& status = looks.status;
   CurrentFileSize = status && status->size >= 0 ? status->size : -1;
   ReportLine(SizeLine(status));
   ReportLine(LastWriteLine(status));
 
-  ProgressBar1.setValue(0);
+  ProgressBar1.SetPosition(0);
   ReportLine(kHashLine + "計算中...");
-  repaint();
-  QCoreApplication::processEvents();
+  Update();
+  ProcessMessages();
 
   if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(true);
 
   if (CurrentFileSize < 0 || closing_) {
     ReplaceReportLine(kHashLine);
   } else {
-    Button5.setEnabled(true);
-    Button5.setFocus();
+    Button5.SetEnabled(true);
+    Button5.SetFocus();
     std::string digest;
     if (HashFileWithProgress(resolved, digest)) {
-      Button5.setEnabled(false);
+      Button5.SetEnabled(false);
       ReplaceReportLine(kHashLine + digest);
-      if (!Edit1.text().isEmpty() && !closing_) CompareAndReport(true);
+      if (!Edit1.Text().empty() && !closing_) CompareAndReport(true);
     } else {
       ReplaceReportLine(kHashLine);
     }
-    Button5.setEnabled(false);
+    Button5.SetEnabled(false);
     // A read that failed part way is the one failure the user hears of: the medium may be
     // failing, and an empty digest line alone would not say why the file has none.
     if (ReadFailure() && !closing_) ShowReadFailure();
   }
 
   if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);
-  ProgressBar1.setValue(0);
+  ProgressBar1.SetPosition(0);
   if (!CurrentDigest.empty()) {
-    Button4.setEnabled(true);
-    Button6.setEnabled(true);
+    Button4.SetEnabled(true);
+    Button6.SetEnabled(true);
   }
-  for (QPushButton* button : {&Button1, &Button2, &Button3}) button->setEnabled(true);
-  Button2.setFocus();
+  for (TButton* button : {&Button1, &Button2, &Button3}) button->SetEnabled(true);
+  Button2.SetFocus();
 }
 
 void TForm1::FormActivate() {
@@ -182,13 +224,15 @@ void TForm1::FormActivate() {
   // must not start the command-line analysis a second time.
   Tag = 1;
   const std::string argument = ProgramArguments.size() > 1 ? ProgramArguments[1] : std::string();
-  if (!platform::FileExists(argument)) return;
-  repaint();
-  QCoreApplication::processEvents();
-  // Drops onto the report wait until the command-line file has been analysed, as they do during
-  // the analysis of a dropped file.
+  if (argument.empty()) return;
+  // Drops onto the report wait until the command-line file has been looked at and analysed, as
+  // they do during the analysis of a dropped file.
   const bool accepted = FileDrop1.Active();
   FileDrop1.SetActive(false);
-  AnalyzeFile(argument);
+  if (AwayFromWindow([argument] { return platform::FileExists(argument); }).value_or(false)) {
+    Update();
+    ProcessMessages();
+    AnalyzeFile(argument);
+  }
   FileDrop1.SetActive(accepted);
 }

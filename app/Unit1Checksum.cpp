@@ -2,9 +2,25 @@
 
 #include "analysis/ChecksumFile.h"
 #include "analysis/ChecksumList.h"
-#include "app/MessageDialog.h"
 #include "app/Unit1.h"
+#include "components/Application.h"
 #include "components/LocalText.h"
+
+namespace {
+
+// Marks MD5 Save as writing for as long as it lives.
+class SavingScope {
+ public:
+  explicit SavingScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~SavingScope() { flag_ = false; }
+  SavingScope(const SavingScope&) = delete;
+  SavingScope& operator=(const SavingScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
 
 const std::string& TForm1::FileForLists() const {
   // While a file is analysed the digest to come is its own, whatever was hashed before.
@@ -12,27 +28,35 @@ const std::string& TForm1::FileForLists() const {
 }
 
 void TForm1::ShowExpectedDigest(const std::string& digest) {
-  Edit1.setText(ToDisplay(digest));
-  Edit1.selectAll();
+  Edit1.SetText(ToDisplay(digest));
+  Edit1.SelectAll();
 }
 
 void TForm1::LoadExpectedDigest(const std::string& path) {
   // A list names many files: the line of the file at hand, else the first line.
-  const std::string digest = analysis::ReadExpectedDigest(path, FileForLists());
+  const std::string digest = AwayFromWindow([path, listed = FileForLists()] {
+                               return analysis::ReadExpectedDigest(path, listed);
+                             }).value_or(std::string());
   if (!digest.empty()) ShowExpectedDigest(digest);
 }
 
 void TForm1::LoadListedDigest(const std::string& path) {
-  const auto found = analysis::SearchChecksumLists(path);
+  const auto found =
+      AwayFromWindow([path] { return analysis::SearchChecksumLists(path); }).value_or(std::nullopt);
   if (found) ShowExpectedDigest(found->digest);
 }
 
 void TForm1::Button6Click() {
   // Only a computed digest is worth a file; a checksum file without one would be read as none.
-  if (CurrentDigest.empty() || CurrentDigestPath.empty()) return;
-  const auto failure = analysis::SaveChecksumFile(CurrentDigest, CurrentDigestPath);
-  if (!failure) return;
-  ShowMessageAt(this, MessageKind::kWarning,
-                QStringLiteral("MD5ファイルを保存できませんでした。\n") + ToDisplay(*failure),
-                ReportBoxPosition(*this, Memo1));
+  if (CurrentDigest.empty() || CurrentDigestPath.empty() || saving_) return;
+  const SavingScope saving(saving_);
+  // The digest and its file as they are now: the window answers while the file is written, and
+  // an analysis started meanwhile changes both.
+  const auto failure = AwayFromWindow([digest = CurrentDigest, path = CurrentDigestPath] {
+    return analysis::SaveChecksumFile(digest, path);
+  });
+  // Saved, or left behind by a window that has closed: nothing to say.
+  if (!failure || !*failure) return;
+  MessageDlgPos(this, "MD5ファイルを保存できませんでした。\n" + ToDisplay(**failure),
+                TMsgDlgType::mtWarning, ReportBoxPosition());
 }

@@ -1,19 +1,14 @@
 // Buttons, keys and drops: each handler reads the controls, calls the operation that does the work
 // and writes the result back.
 
-#include <QClipboard>
-#include <QCloseEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
-
-#include "app/ReportView.h"
 #include "app/Unit1.h"
+#include "components/Application.h"
 #include "components/LocalText.h"
 #include "platform/FileSystem.h"
 
 namespace {
 
-const QString kDropPrompt = QStringLiteral("対象ファイルをドロップして下さい。");
+const std::string kDropPrompt = "対象ファイルをドロップして下さい。";
 
 // Keeps a drop target from accepting further drops while its handler works, and lets it accept
 // them again on every way out.
@@ -28,73 +23,70 @@ class DropPause {
   TFileDrop& target_;
 };
 
-bool IsSelectAll(const QKeyEvent* key) {
-  return key->key() == Qt::Key_A && key->modifiers().testFlag(Qt::ControlModifier);
+bool IsSelectAll(const TKeyPress& key) {
+  return key.Key == U'A' && key.Ctrl;
 }
 
 }  // namespace
 
-void TForm1::BringToFront() {
-  if (isMinimized()) showNormal();
-  raise();
-  activateWindow();
-}
-
-void TForm1::FileDrop1DropFiles(TFileDrop* /*Sender*/, QWidget* /*Target*/,
+void TForm1::FileDrop1DropFiles(TFileDrop* /*Sender*/, TWinControl* /*Target*/,
                                 const std::vector<std::string>& DropFiles) {
   if (DropFiles.empty()) return;
   DropPause pause(FileDrop1);
   BringToFront();
-  Edit1.setFocus();
+  Edit1.SetFocus();
   AnalyzeFile(DropFiles.front());
   UpdateCompareButton();
 }
 
-void TForm1::FileDrop2DropFiles(TFileDrop* /*Sender*/, QWidget* /*Target*/,
+void TForm1::FileDrop2DropFiles(TFileDrop* /*Sender*/, TWinControl* /*Target*/,
                                 const std::vector<std::string>& DropFiles) {
-  if (DropFiles.empty() || !platform::FileExists(DropFiles.front())) return;
-  BringToFront();
-  Edit1.setFocus();
-  Edit1.clear();
+  if (DropFiles.empty()) return;
+  // Further drops onto the field wait while this one is looked at and read.
   DropPause pause(FileDrop2);
-  LoadExpectedDigest(DropFiles.front());
-  if (!Edit1.text().isEmpty() && !CurrentDigest.empty()) CompareAndReport(false);
+  const std::string dropped = DropFiles.front();
+  if (!AwayFromWindow([dropped] { return platform::FileExists(dropped); }).value_or(false)) return;
+  BringToFront();
+  Edit1.SetFocus();
+  Edit1.Clear();
+  LoadExpectedDigest(dropped);
+  if (!Edit1.Text().empty() && !CurrentDigest.empty()) CompareAndReport(false);
   UpdateCompareButton();
 }
 
 void TForm1::Button1Click() {
-  report::Clear(Memo1);
-  report::Append(Memo1, kDropPrompt);
-  for (QPushButton* button : {&Button2, &Button4, &Button6, &Button7}) button->setEnabled(false);
-  Edit1.clear();
+  Memo1.Clear();
+  Memo1.Append(kDropPrompt);
+  for (TButton* button : {&Button2, &Button4, &Button6, &Button7}) button->SetEnabled(false);
+  Edit1.Clear();
   CurrentDigest.clear();
 }
 
 void TForm1::Button2Click() {
-  const QString text = report::Text(Memo1);
-  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+  const std::string text = Memo1.Text();
+  if (!text.empty()) SetClipboardText(text);
 }
 
 void TForm1::Button3Click() {
-  close();
+  Close();
 }
 
 void TForm1::Button4Click() {
-  Edit1.setText(ToDisplay(CurrentDigest));
+  Edit1.SetText(ToDisplay(CurrentDigest));
 }
 
 void TForm1::Button5Click() {
-  Button5.setEnabled(false);
+  Button5.SetEnabled(false);
 }
 
-bool TForm1::Memo1KeyDown(QKeyEvent* Key) {
-  if (IsSelectAll(Key)) Memo1.selectAll();
+bool TForm1::Memo1KeyDown(const TKeyPress& Key) {
+  if (IsSelectAll(Key)) Memo1.SelectAll();
   return false;  // the report handles the key as usual
 }
 
-bool TForm1::Edit1KeyDown(QKeyEvent* Key) {
+bool TForm1::Edit1KeyDown(const TKeyPress& Key) {
   if (!IsSelectAll(Key)) return false;
-  Edit1.selectAll();
+  Edit1.SelectAll();
   return true;  // used up: the field gets no character for it
 }
 
@@ -102,10 +94,9 @@ void TForm1::Edit1Change() {
   UpdateCompareButton();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void TForm1::FormClose() {
   // A hashing under way stops at its next progress step, as with Cancel, and the analysis ends
   // without a comparison box; the program ends once it has unwound.
   closing_ = true;
-  if (analysing_) Button5.setEnabled(false);
-  event->accept();
+  if (analysing_) Button5.SetEnabled(false);
 }

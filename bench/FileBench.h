@@ -29,7 +29,7 @@ inline constexpr double kMiB = 1024.0 * 1024.0;
 
 // Initialises Google Benchmark with the repetitions of all sides run in random interleaved order
 // (unless the command line says otherwise), so that every side sees the same machine. Works on a
-// copy of the arguments: a QApplication keeps its own view of argc and argv. False when the
+// copy of the arguments: the application object keeps its own view of argc and argv. False when the
 // command line holds something unknown.
 inline bool InitializeInterleaved(int argc, char** argv) {
   std::vector<char*> arguments(argv, argv + argc);
@@ -133,8 +133,10 @@ struct CpuTime {
   }
 };
 
-// Starts `argv[0]` (looked up on the PATH) with its output going to the file `output`.
-inline pid_t Spawn(std::vector<std::string> argv, const char* output = "/dev/null") {
+// Starts `argv[0]` (looked up on the PATH) with its output going to the file `output`, in the
+// environment `environment` (by default this process's).
+inline pid_t Spawn(std::vector<std::string> argv, const char* output = "/dev/null",
+                   char** environment = environ) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC,
@@ -144,7 +146,7 @@ inline pid_t Spawn(std::vector<std::string> argv, const char* output = "/dev/nul
   pointers.push_back(nullptr);
   pid_t child = 0;
   const int spawned =
-      posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
+      posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? child : -1;
 }

@@ -24,7 +24,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +37,7 @@
 #include "MedianReporter.h"
 #include "analysis/ChecksumList.h"
 #include "app/Unit1.h"
+#include "components/Application.h"
 
 namespace {
 
@@ -212,9 +212,9 @@ void BM_DropListOfLinesOnTheWindow(benchmark::State& state) {
       state,
       [] {
         Form1->LoadExpectedDigest(g_paths.lines_list);
-        return Form1->Edit1.text().toStdString() == kOther;
+        return Form1->Edit1.Text() == kOther;
       },
-      [] { Form1->Edit1.clear(); });
+      [] { Form1->Edit1.Clear(); });
 }
 
 struct Pair {
@@ -227,7 +227,7 @@ struct Pair {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication application(argc, argv);
+  TApplication application(argc, argv);
   if (!bench::InitializeInterleaved(argc, argv)) return 1;
 
   const bench::ScratchFolder scratch;

@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -29,6 +28,7 @@
 #include "FileBench.h"
 #include "MedianReporter.h"
 #include "app/Unit1.h"
+#include "components/Application.h"
 
 namespace {
 
@@ -42,11 +42,11 @@ std::int64_t g_size = 0;
 // What the analysis does around the call: the size, the bar at 0, Cancel enabled.
 std::optional<std::string> HashOnTheWindow(const std::string& path, std::int64_t size) {
   CurrentFileSize = size;
-  Form1->ProgressBar1.setValue(0);
-  Form1->Button5.setEnabled(true);
+  Form1->ProgressBar1.SetPosition(0);
+  Form1->Button5.SetEnabled(true);
   std::string digest;
   const bool done = Form1->HashFileWithProgress(path, digest);
-  Form1->Button5.setEnabled(false);
+  Form1->Button5.SetEnabled(false);
   if (!done) return std::nullopt;
   return digest;
 }
@@ -155,7 +155,7 @@ void PrintRatio(const MedianReporter& reporter, const char* ours, const char* th
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication application(argc, argv);
+  TApplication application(argc, argv);
   if (!bench::InitializeInterleaved(argc, argv)) return 1;
 
   const char* mib = std::getenv("SUMVERA_BENCH_MIB");

@@ -1,19 +1,41 @@
 // The whole program as a user starts it, against coreutils' md5sum in the same run: `sumvera FILE`
-// (Qt's offscreen platform) over a 2 GiB file, timed from the moment the process is started until
-// the file is closed after its last read, with the file held in the page cache and evicted from
-// it before every run. md5sum is timed from its start to its end. Prints the Google Benchmark
-// table, then the ratios of the median wall-clock times (above 1.00 means ours is faster).
+// over a 2 GiB file, on Qt's offscreen platform and on a real X server (an Xvfb that this
+// benchmark starts for itself, reached through Qt's xcb platform), in a session with a bus of its
+// own as a desktop has, timed from the moment the process is started until the file is closed
+// after its last read. md5sum is timed from its start to its end. The sides take turns: every round runs each of them once, in an order that rotates
+// from round to round, so that a machine that is busy for a while weighs on all of them alike.
+// The file is held in the page cache ("cached" rounds) or evicted from it before every run
+// ("evicted" rounds).
+//
+// Every run is printed as it ends. At the end come the medians, the ratios of md5sum's median
+// time to each side's (above 1.00 means ours is faster), the median of the per-round ratios, and
+// the runs whose ratio to md5sum's median fell short of the target (kTargetRatio, or kWineTargetRatio
+// for the Windows program; cached only).
+// The CPU time of the program and of the X server during each run is shown beside it, so that
+// the window's own work can be told from the hashing's.
 //
 // The end of our hashing is seen from outside through inotify: the program opens the file a fixed
 // number of times per analysis (the version reader, then the hashing), and the hashing's close
-// comes last. A first run counts the closes; the timed runs wait for that many. The first open
-// of the file marks the moment the analysis began, after the window was shown and activated: the
-// start-up time printed at the end is from process start to that moment.
+// comes last. A first run on each platform counts the closes; the timed runs wait for that many.
+// The first open of the file marks the moment the analysis began, after the window was shown and
+// activated: the start-up time is from process start to that moment.
 //
 // Environment: SUMVERA_BENCH_DIR, the folder for the file (default: the temporary folder);
-// SUMVERA_BENCH_MIB, the size of the file in MiB (default 2048).
+// SUMVERA_BENCH_MIB, the size of the file in MiB (default 2048); SUMVERA_BENCH_ROUNDS, the rounds
+// of each kind (default 5); SUMVERA_BENCH_CACHE, "cached", "evicted" or "both" (default both);
+// SUMVERA_BENCH_PLATFORMS, the program's platforms, comma-separated (default
+// "offscreen,xcb,wine"): "wine" is the Windows program (SUMVERA_BENCH_WINDOWS_EXE, default
+// build-windows/dist/sumvera.exe in the source tree, built by scripts/build-windows.sh) under Wine
+// on the same X server, in the Windows tests' prefix with a wineserver kept running, as a user's
+// desktop has one; it is left out, saying why, when Wine or the program is missing;
+// SUMVERA_BENCH_SESSION_BUS=0, no session bus for the program (by default the benchmark starts
+// one, as a user's desktop session has);
+// SUMVERA_BENCH_BASELINE, another build of the program (an earlier one, say), run on the same
+// platforms as further sides, so that a change is measured against its baseline in one run.
+// SUMVERA_MD5_KERNEL is passed on to the program, "scalar" when it is not set: the reference
+// md5sum has no vector kernel either.
 
-#include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -21,22 +43,30 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Desktop.h"
 #include "FileBench.h"
-#include "MedianReporter.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string g_file;
-std::int64_t g_size = 0;
-int g_closes_per_run = 0;
-std::vector<double> g_startup_ms;
-std::vector<double> g_analysis_ms;
+// The ratios to md5sum (cached) that the whole program is to reach: natively on every platform,
+// and the Windows program under Wine.
+constexpr double kTargetRatio = 1.12;
+constexpr double kWineTargetRatio = 1.0;
+
+double Milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
 
 // Watches the file for opens and closes after reading.
 class FileWatch {
@@ -52,9 +82,11 @@ class FileWatch {
   struct Events {
     int opens = 0;
     int closes = 0;
+    Clock::time_point first_open{};
+    Clock::time_point last_open{};
   };
   // Adds the events that arrive within `patience` to `events`; false when none came.
-  bool Collect(Events& events, std::chrono::milliseconds patience, Clock::time_point* first_open) {
+  bool Collect(Events& events, std::chrono::milliseconds patience) {
     pollfd waiting{fd_, POLLIN, 0};
     if (::poll(&waiting, 1, static_cast<int>(patience.count())) <= 0) return false;
     alignas(inotify_event) char buffer[4096];
@@ -62,7 +94,8 @@ class FileWatch {
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       if ((event->mask & IN_OPEN) != 0) {
-        if (events.opens++ == 0 && first_open != nullptr) *first_open = Clock::now();
+        events.last_open = Clock::now();
+        if (events.opens++ == 0) events.first_open = events.last_open;
       }
       if ((event->mask & IN_CLOSE_NOWRITE) != 0) ++events.closes;
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -79,122 +112,375 @@ void Stop(pid_t program) {
   ::waitpid(program, nullptr, 0);
 }
 
+// The environment of this process with some variables set to other values.
+class Environment {
+ public:
+  explicit Environment(const std::map<std::string, std::string>& changes) {
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text = *entry;
+      if (changes.count(text.substr(0, text.find('='))) == 0) entries_.push_back(text);
+    }
+    for (const auto& [name, value] : changes) entries_.push_back(name + "=" + value);
+    for (std::string& entry : entries_) pointers_.push_back(entry.data());
+    pointers_.push_back(nullptr);
+  }
+  char** get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+};
+
+struct Run {
+  int round = 0;
+  bool ok = false;
+  double seconds = 0.0;
+  double startup_ms = 0.0;
+  double analysis_ms = 0.0;
+  double hashing_ms = 0.0;  // from the last open of the file to its last close
+  double shown_ms = -1.0;   // from process start until its window was mapped (X servers only)
+  double program_cpu = 0.0;  // CPU seconds of the process timed
+  double server_cpu = 0.0;   // CPU seconds of the X server during the run
+};
+
+// One way to compute the digest: md5sum, or the program on one of Qt's platforms.
+struct Side {
+  std::string name;
+  std::string program;   // the executable, empty for md5sum
+  std::string platform;  // empty for md5sum
+  bool under_wine = false;  // the Windows program, started through wine
+  std::map<std::string, std::string> environment;
+  pid_t server = -1;  // the X server that the program draws on, if any
+  bench::MapWatch* maps = nullptr;  // the windows mapped on that server
+  int closes_per_run = 0;
+  std::map<bool, std::vector<Run>> runs;  // by evicted
+};
+
+struct Bench {
+  std::string file;
+  std::int64_t size = 0;
+};
+
+std::optional<Run> RunMd5sum(const Bench& bench) {
+  const auto start = Clock::now();
+  bench::CpuTime cpu;
+  if (bench::RunMd5sum(bench.file, "/dev/null", &cpu) != 0) return std::nullopt;
+  Run run;
+  run.seconds = Milliseconds(Clock::now() - start) / 1000.0;
+  run.program_cpu = cpu.user + cpu.system;
+  return run;
+}
+
+// The command line that starts the side's program on `path`: the Windows program gets the file
+// by its name on Wine's drive Z:, which is the host's root.
+std::vector<std::string> CommandLine(const Side& side, const std::string& path) {
+  if (!side.under_wine) return {side.program, path};
+  std::string windows_path = "Z:" + path;
+  std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+  return {"wine", side.program, windows_path};
+}
+
 // Runs the program once on `path` and counts the closes of the file until it has been quiet for
 // 3 s. How often the program opens a file does not depend on its size, so a small file serves.
-int CountClosesOfOneRun(const std::string& path) {
+int CountClosesOfOneRun(Side& side, const std::string& path) {
   FileWatch watch(path);
-  const pid_t program = bench::Spawn({SUMVERA_PROGRAM, path});
+  Environment environment(side.environment);
+  const pid_t program = bench::Spawn(CommandLine(side, path), "/dev/null", environment.get());
   FileWatch::Events events;
-  while (watch.Collect(events, std::chrono::seconds(3), nullptr)) {
+  while (watch.Collect(events, std::chrono::seconds(3))) {
   }
   Stop(program);
   return events.closes;
 }
 
-void Evict(benchmark::State& state) {
-  state.PauseTiming();
-  if (!bench::EvictFromCache(g_file)) state.SkipWithError("the page cache cannot be emptied");
-  state.ResumeTiming();
-}
-
-void BM_Sumvera(benchmark::State& state, bool evicted) {
-  for (auto _ : state) {
-    if (evicted) Evict(state);
-    state.PauseTiming();
-    FileWatch watch(g_file);
-    state.ResumeTiming();
-    const auto start = Clock::now();
-    const pid_t program = bench::Spawn({SUMVERA_PROGRAM, g_file});
-    FileWatch::Events events;
-    Clock::time_point first_open{};
-    while (events.closes < g_closes_per_run) {
-      if (!watch.Collect(events, std::chrono::seconds(60), &first_open)) {
-        state.SkipWithError("the program did not finish the file within a minute");
-        break;
-      }
+std::optional<Run> RunProgram(const Bench& bench, const Side& side) {
+  FileWatch watch(bench.file);
+  Environment environment(side.environment);
+  const double server_before = side.server > 0 ? bench::ProcessCpuSeconds(side.server) : 0.0;
+  if (side.maps != nullptr) side.maps->Arm();
+  const auto start = Clock::now();
+  const pid_t program = bench::Spawn(CommandLine(side, bench.file), "/dev/null", environment.get());
+  if (program < 0) return std::nullopt;
+  FileWatch::Events events;
+  while (events.closes < side.closes_per_run) {
+    if (!watch.Collect(events, std::chrono::seconds(60))) {
+      Stop(program);
+      return std::nullopt;
     }
-    const auto end = Clock::now();
-    state.PauseTiming();
-    Stop(program);
-    g_startup_ms.push_back(std::chrono::duration<double, std::milli>(first_open - start).count());
-    if (!evicted) {
-      g_analysis_ms.push_back(std::chrono::duration<double, std::milli>(end - first_open).count());
-    }
-    state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * g_size);
+  const auto end = Clock::now();
+  Run run;
+  run.program_cpu = bench::ProcessCpuSeconds(program);
+  run.server_cpu = side.server > 0 ? bench::ProcessCpuSeconds(side.server) - server_before : 0.0;
+  Stop(program);
+  run.seconds = Milliseconds(end - start) / 1000.0;
+  run.startup_ms = Milliseconds(events.first_open - start);
+  run.analysis_ms = Milliseconds(end - events.first_open);
+  run.hashing_ms = Milliseconds(end - events.last_open);
+  if (side.maps != nullptr) {
+    if (const auto shown = side.maps->FirstMap()) run.shown_ms = Milliseconds(*shown - start);
+  }
+  return run;
 }
 
-void BM_Md5sum(benchmark::State& state, bool evicted) {
-  for (auto _ : state) {
-    if (evicted) Evict(state);
-    if (bench::RunMd5sum(g_file, "/dev/null") != 0) state.SkipWithError("md5sum failed");
-  }
-  state.SetBytesProcessed(state.iterations() * g_size);
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-void PrintRatio(const MedianReporter& reporter, const std::string& what) {
-  const double ours = reporter.Median("BM_Sumvera/" + what, "bytes_per_second");
-  const double theirs = reporter.Median("BM_Md5sum/" + what, "bytes_per_second");
-  if (ours <= 0.0 || theirs <= 0.0) {
-    std::printf("ratio sumvera/md5sum, whole program, %s: not measured\n", what.c_str());
+std::vector<double> Field(const std::vector<Run>& runs, double Run::*field) {
+  std::vector<double> values;
+  for (const Run& run : runs)
+    if (run.ok) values.push_back(run.*field);
+  return values;
+}
+
+const char* KindName(bool evicted) {
+  return evicted ? "evicted" : "cached";
+}
+
+void PrintRun(const Side& side, bool evicted, const Run& run) {
+  if (!run.ok) {
+    std::printf("round %d %-7s %-18s failed (no result within a minute)\n", run.round,
+                KindName(evicted), side.name.c_str());
     return;
   }
-  std::printf(
-      "ratio sumvera/md5sum, whole program from process start, %s: %.2f  (sumvera %.1f MiB/s "
-      "= %.3f s, md5sum %.1f MiB/s = %.3f s)\n",
-      what.c_str(), ours / theirs, ours / bench::kMiB, static_cast<double>(g_size) / ours,
-      theirs / bench::kMiB, static_cast<double>(g_size) / theirs);
+  std::printf("round %d %-7s %-18s %7.3f s", run.round, KindName(evicted), side.name.c_str(),
+              run.seconds);
+  if (!side.program.empty()) {
+    std::printf("  start-up %6.1f ms  analysis %7.1f ms (hashing %7.1f ms)  program CPU %6.3f s",
+                run.startup_ms, run.analysis_ms, run.hashing_ms, run.program_cpu);
+    if (side.server > 0) std::printf("  X server CPU %5.3f s", run.server_cpu);
+    if (run.shown_ms >= 0.0) std::printf("  window shown %6.1f ms", run.shown_ms);
+  } else {
+    std::printf("  CPU %6.3f s", run.program_cpu);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+void RunRounds(const Bench& bench, std::vector<Side>& sides, bool evicted, int rounds) {
+  for (int round = 1; round <= rounds; ++round) {
+    for (std::size_t turn = 0; turn < sides.size(); ++turn) {
+      Side& side = sides[(turn + static_cast<std::size_t>(round)) % sides.size()];
+      if (evicted && !bench::EvictFromCache(bench.file)) {
+        std::fprintf(stderr, "the page cache cannot be emptied\n");
+        return;
+      }
+      std::optional<Run> run = side.program.empty() ? RunMd5sum(bench) : RunProgram(bench, side);
+      Run result = run.value_or(Run{});
+      result.ok = run.has_value();
+      result.round = round;
+      side.runs[evicted].push_back(result);
+      PrintRun(side, evicted, result);
+    }
+  }
+}
+
+void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evicted) {
+  const Side& reference = sides.front();
+  const std::vector<Run>& reference_runs = reference.runs.at(evicted);
+  const double reference_median = Median(Field(reference_runs, &Run::seconds));
+  std::printf("\n%s, %.0f MiB, medians over %zu rounds:\n", KindName(evicted),
+              static_cast<double>(bench.size) / bench::kMiB, reference_runs.size());
+  std::printf("  %-18s %7.3f s = %6.1f MiB/s\n", reference.name.c_str(), reference_median,
+              static_cast<double>(bench.size) / bench::kMiB / reference_median);
+  for (const Side& side : sides) {
+    if (side.program.empty()) continue;
+    const std::vector<Run>& runs = side.runs.at(evicted);
+    const double median = Median(Field(runs, &Run::seconds));
+    if (median <= 0.0 || reference_median <= 0.0) {
+      std::printf("  %-18s not measured\n", side.name.c_str());
+      continue;
+    }
+    // The ratio of each round's md5sum time to the side's in the same round.
+    std::vector<double> paired;
+    for (std::size_t i = 0; i < runs.size() && i < reference_runs.size(); ++i)
+      if (runs[i].ok && reference_runs[i].ok)
+        paired.push_back(reference_runs[i].seconds / runs[i].seconds);
+    std::printf(
+        "  %-18s %7.3f s = %6.1f MiB/s  ratio sumvera/md5sum, whole program from process start: "
+        "%.3f (per-round ratios: median %.3f)  start-up %.1f ms  analysis %.1f ms (hashing %.1f "
+        "ms)  program CPU %.3f s",
+        side.name.c_str(), median, static_cast<double>(bench.size) / bench::kMiB / median,
+        reference_median / median, Median(paired), Median(Field(runs, &Run::startup_ms)),
+        Median(Field(runs, &Run::analysis_ms)), Median(Field(runs, &Run::hashing_ms)),
+        Median(Field(runs, &Run::program_cpu)));
+    if (side.server > 0)
+      std::printf("  X server CPU %.3f s", Median(Field(runs, &Run::server_cpu)));
+    if (side.maps != nullptr) {
+      std::vector<double> shown = Field(runs, &Run::shown_ms);
+      shown.erase(std::remove(shown.begin(), shown.end(), -1.0), shown.end());
+      std::printf("  window shown %.1f ms (%zu of %zu runs seen)", Median(shown), shown.size(),
+                  runs.size());
+    }
+    std::printf("\n");
+    if (evicted) continue;
+    const double target = side.under_wine ? kWineTargetRatio : kTargetRatio;
+    for (const Run& run : runs) {
+      if (!run.ok) {
+        std::printf("    round %d fell short: no result\n", run.round);
+      } else if (reference_median / run.seconds < target) {
+        std::printf("    round %d fell short of %.2f: %.3f s, ratio %.3f\n", run.round,
+                    target, run.seconds, reference_median / run.seconds);
+      }
+    }
+  }
+}
+
+int EnvironmentNumber(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> parts;
+  std::istringstream stream(text);
+  for (std::string part; std::getline(stream, part, ',');)
+    if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// Prepares the Windows tests' Wine prefix (tests/windows/wine-env.sh) and gives the variables that
+// select it, or nothing when Wine cannot run here.
+std::optional<std::map<std::string, std::string>> PreparedWine() {
+  const std::string command = "bash -c 'source \"$1\" && sumvera_wine_prepare >&2 && "
+                              "printf \"%s\\n\" \"$WINEPREFIX\" \"$WINEDEBUG\" "
+                              "\"$WINEDLLOVERRIDES\" \"$WINEARCH\"' wine-env " SUMVERA_SOURCE_DIR
+                              "/tests/windows/wine-env.sh";
+  const std::unique_ptr<FILE, int (*)(FILE*)> output(::popen(command.c_str(), "r"), ::pclose);
+  if (!output) return std::nullopt;
+  std::vector<std::string> lines;
+  char line[4096];
+  while (std::fgets(line, sizeof line, output.get()) != nullptr) {
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    lines.push_back(text);
+  }
+  if (lines.size() != 4 || lines[0].empty()) return std::nullopt;
+  return std::map<std::string, std::string>{{"WINEPREFIX", lines[0]},
+                                            {"WINEDEBUG", lines[1]},
+                                            {"WINEDLLOVERRIDES", lines[2]},
+                                            {"WINEARCH", lines[3]}};
+}
+
+// The system's load averages over 1, 5 and 15 minutes, as the kernel gives them.
+std::string LoadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string text;
+  std::getline(file, text);
+  return text;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!bench::InitializeInterleaved(argc, argv)) return 1;
+int main() {
+  // The reference has no vector kernel: unless told otherwise, neither has the program.
+  setenv("SUMVERA_MD5_KERNEL", "scalar", 0);
+  const char* platforms_text = std::getenv("SUMVERA_BENCH_PLATFORMS");
+  const std::vector<std::string> platforms =
+      Split(platforms_text != nullptr ? platforms_text : "offscreen,xcb,wine");
+  const int rounds = EnvironmentNumber("SUMVERA_BENCH_ROUNDS", 5);
+  const char* cache_text = std::getenv("SUMVERA_BENCH_CACHE");
+  const std::string cache = cache_text != nullptr ? cache_text : "both";
 
-  // Headless, and in a folder of its own: the program's developer marker must not be found.
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const char* mib = std::getenv("SUMVERA_BENCH_MIB");
-  g_size = (mib != nullptr ? std::atoll(mib) : 2048) << 20;
+  Bench bench;
+  bench.size = std::int64_t{EnvironmentNumber("SUMVERA_BENCH_MIB", 2048)} << 20;
+  // In a folder of its own: the program's developer marker must not be found.
   const bench::ScratchFolder folder;
   std::filesystem::current_path(folder.path());
-  g_file = folder.File("random.bin");
-  bench::WriteRandomFile(g_file, g_size);
-
-  // Warm-up: the file into the page cache, the program's libraries and fonts too.
-  if (bench::Md5sumDigest(g_file, folder.File("md5sum.txt")).empty()) {
+  bench.file = folder.File("random.bin");
+  bench::WriteRandomFile(bench.file, bench.size);
+  const std::string small = folder.File("small.bin");
+  bench::WriteRandomFile(small, std::int64_t{16} << 20);
+  // Warm-up: the file into the page cache, md5sum too.
+  if (bench::Md5sumDigest(bench.file, folder.File("md5sum.txt")).empty()) {
     std::fprintf(stderr, "md5sum failed\n");
     return 1;
   }
-  const std::string small = folder.File("small.bin");
-  bench::WriteRandomFile(small, std::int64_t{16} << 20);
-  g_closes_per_run = CountClosesOfOneRun(small);
-  std::printf("%s closes the file %d times per analysis; the last one ends the hashing\n",
-              SUMVERA_PROGRAM, g_closes_per_run);
-  if (g_closes_per_run == 0) return 1;
 
-  bench::RegisterCachedAndEvicted({{"BM_Sumvera", BM_Sumvera}, {"BM_Md5sum", BM_Md5sum}});
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::fflush(stdout);
+  std::vector<Side> sides(1);
+  sides.front().name = "md5sum";
+  // A user's session has a runtime folder; without one Qt warns at every start.
+  const std::string runtime = folder.File("runtime");
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  std::vector<std::pair<std::string, std::string>> programs = {{"sumvera", SUMVERA_PROGRAM}};
+  if (const char* baseline = std::getenv("SUMVERA_BENCH_BASELINE"); baseline != nullptr)
+    programs.emplace_back("baseline", baseline);
+  // And a session bus, unless SUMVERA_BENCH_SESSION_BUS=0 asks to do without one.
+  const char* bus_wanted = std::getenv("SUMVERA_BENCH_SESSION_BUS");
+  std::unique_ptr<bench::SessionBus> bus;
+  if (bus_wanted == nullptr || std::string(bus_wanted) != "0") {
+    bus = std::make_unique<bench::SessionBus>();
+    if (bus->address().empty()) std::printf("no session bus could be started (dbus-daemon)\n");
+  }
+  std::unique_ptr<bench::VirtualDisplay> display;
+  std::unique_ptr<bench::MapWatch> maps;
+  for (const std::string& platform : platforms) {
+    std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", platform},
+                                                      {"XDG_RUNTIME_DIR", runtime}};
+    if (bus && !bus->address().empty()) environment["DBUS_SESSION_BUS_ADDRESS"] = bus->address();
+    pid_t server = -1;
+    std::vector<std::pair<std::string, std::string>> platform_programs = programs;
+    if (platform == "wine") {
+      const char* exe = std::getenv("SUMVERA_BENCH_WINDOWS_EXE");
+      const std::string windows_program =
+          exe != nullptr ? exe : SUMVERA_SOURCE_DIR "/build-windows/dist/sumvera.exe";
+      if (!std::filesystem::exists(windows_program)) {
+        std::printf("%s does not exist (scripts/build-windows.sh builds it): the wine side is left "
+                    "out\n",
+                    windows_program.c_str());
+        continue;
+      }
+      const auto wine = PreparedWine();
+      if (!wine) {
+        std::printf("Wine cannot run here (is it installed?): the wine side is left out\n");
+        continue;
+      }
+      environment.insert(wine->begin(), wine->end());
+      platform_programs = {{"sumvera.exe", windows_program}};
+    }
+    if (platform == "xcb" || platform == "wine") {
+      if (!display) display = std::make_unique<bench::VirtualDisplay>();
+      if (display->name().empty()) {
+        std::printf("no X server could be started (is Xvfb installed?): the %s side is left out\n",
+                    platform.c_str());
+        continue;
+      }
+      environment["DISPLAY"] = display->name();
+      server = display->pid();
+      if (!maps) maps = std::make_unique<bench::MapWatch>(display->name());
+    }
+    for (const auto& [label, program] : platform_programs) {
+      Side side;
+      side.name = label + "/" + platform;
+      side.program = program;
+      side.platform = platform;
+      side.under_wine = platform == "wine";
+      side.environment = environment;
+      side.server = server;
+      side.maps = maps && maps->usable() && server > 0 ? maps.get() : nullptr;
+      // Warm-up: the program's libraries and fonts into the cache.
+      side.closes_per_run = CountClosesOfOneRun(side, small);
+      std::printf("%s on %s closes the file %d times per analysis; the last one ends the hashing\n",
+                  program.c_str(), platform.c_str(), side.closes_per_run);
+      if (side.closes_per_run == 0) return 1;
+      sides.push_back(side);
+    }
+  }
+  std::printf(
+      "MD5 kernel: SUMVERA_MD5_KERNEL=%s; X server: %s; session bus: %s; load average: %s\n",
+      std::getenv("SUMVERA_MD5_KERNEL"), display ? display->name().c_str() : "none",
+      bus && !bus->address().empty() ? bus->address().c_str() : "none", LoadAverage().c_str());
 
-  PrintRatio(reporter, "cached");
-  PrintRatio(reporter, "evicted");
-  if (!g_analysis_ms.empty()) {
-    std::sort(g_analysis_ms.begin(), g_analysis_ms.end());
-    std::printf(
-        "of which the analysis, from its first open of the file to the hashing's close (cached): "
-        "median %.1f ms\n",
-        g_analysis_ms[g_analysis_ms.size() / 2]);
-  }
-  if (!g_startup_ms.empty()) {
-    std::sort(g_startup_ms.begin(), g_startup_ms.end());
-    std::printf(
-        "start-up, process start to the analysis beginning (window shown and activated): median "
-        "%.1f ms, fastest %.1f ms, slowest %.1f ms over %zu starts\n",
-        g_startup_ms[g_startup_ms.size() / 2], g_startup_ms.front(), g_startup_ms.back(),
-        g_startup_ms.size());
-  }
+  std::vector<bool> kinds;
+  if (cache != "evicted") kinds.push_back(false);
+  if (cache != "cached") kinds.push_back(true);
+  for (const bool evicted : kinds) RunRounds(bench, sides, evicted, rounds);
+  for (const bool evicted : kinds) PrintSummary(bench, sides, evicted);
+  std::printf("load average at the end: %s\n", LoadAverage().c_str());
   return 0;
 }

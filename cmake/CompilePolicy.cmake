@@ -19,8 +19,13 @@ endif()
 # packages; in optimised release builds only (the checks need optimisation, and the sanitizer
 # builds have checks of their own).
 target_compile_definitions(sumvera_policy INTERFACE $<$<CONFIG:Release>:_FORTIFY_SOURCE=2>)
+if(WIN32)
+  # MinGW-w64's C library has no checked functions of its own: GCC's libssp provides them.
+  target_link_libraries(sumvera_policy INTERFACE $<$<CONFIG:Release>:ssp>)
+endif()
 
 # Relocations resolved and made read-only before the program starts, as in Debian's own packages.
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+# ELF only: a Windows image (PE) has no such flags.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
   target_link_options(sumvera_policy INTERFACE LINKER:-z,relro LINKER:-z,now)
 endif()

@@ -7,9 +7,8 @@
 # The resource compiler is windres, named by the toolchain file (CMAKE_RC_COMPILER). The include
 # enables the RC language, which CMake wants done at the top of the tree, not inside a function.
 #
-# The program itself is the integrator's business, but it is linked as a GUI program whose entry
-# point is wWinMain: `-mwindows -municode` (target_link_options, or WIN32_EXECUTABLE ON plus
-# -municode). Without -mwindows a console window opens beside the form.
+# The program is linked as a GUI program (WIN32_EXECUTABLE, -mwindows): without it a console
+# window opens beside the form.
 include_guard(GLOBAL)
 
 enable_language(RC)

@@ -1,51 +1,45 @@
 #pragma once
-// TFileDrop: makes one control accept files dropped from the desktop and hands their full paths
-// (as bytes, in the order of the drop) to the form through OnDropFiles.
+// TFileDrop: makes one control accept files dropped from the desktop (the file manager, Explorer)
+// and hands their full paths, in the order of the drop, to the form through OnDropFiles. Paths are
+// bytes exactly as the system names the files: the locale's bytes on POSIX, UTF-8 on Windows.
 
-#include <QObject>
-#include <QPointer>
-#include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class TWinControl;
 class TFileDrop;
 
 // The drop event: the component, its control at the time of the drop, and the dropped paths.
-using TFileDropEvent = std::function<void(TFileDrop* Sender, QWidget* Target,
+using TFileDropEvent = std::function<void(TFileDrop* Sender, TWinControl* Target,
                                           const std::vector<std::string>& DropFiles)>;
 
-class TFileDrop : public QObject {
-  Q_OBJECT
-
+class TFileDrop {
  public:
-  explicit TFileDrop(QObject* owner = nullptr);
-  ~TFileDrop() override;
+  TFileDrop();
+  ~TFileDrop();
+  TFileDrop(const TFileDrop&) = delete;
+  TFileDrop& operator=(const TFileDrop&) = delete;
 
-  // The control whose drops are delivered, or nullptr.
-  QWidget* Control() const { return FControl; }
-  void SetControl(QWidget* Value);
+  // The control whose drops are delivered, or nullptr. The component lets go of a control that
+  // is destroyed before it.
+  TWinControl* Control() const;
+  void SetControl(TWinControl* Value);
 
-  // Whether the control accepts drops now.
-  bool Active() const { return FActive; }
+  // Whether the control accepts drops now. While it does not, a drop is refused and the control
+  // does not take the paths as text either.
+  bool Active() const;
   void SetActive(bool Value);
 
-  // Raised for every drop of local files onto the control.
+  // Raised for every drop of files onto the control while Active.
   TFileDropEvent OnDropFiles;
 
   // The paths of the last drop on this component.
-  const std::vector<std::string>& DropFiles() const { return FDropFiles; }
+  const std::vector<std::string>& DropFiles() const;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  struct Impl;
 
  private:
-  void Attach(QWidget* control);
-  void Detach();
-  void ControlDestroyed();
-
-  QWidget* FControl = nullptr;
-  bool FActive = true;
-  std::vector<std::string> FDropFiles;
-  QMetaObject::Connection FDestroyedConnection;
+  std::unique_ptr<Impl> impl_;
 };

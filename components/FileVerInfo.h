@@ -2,23 +2,25 @@
 // TFileVerInfo: reads the version resource of one file (a Windows executable image) when FileName
 // is assigned and answers for its product and file version from that copy.
 
-#include <QObject>
 #include <optional>
 #include <string>
 
-#include "platform/VersionResource.h"
+#include "platform/FileVersion.h"
 
-class TFileVerInfo : public QObject {
-  Q_OBJECT
-
+class TFileVerInfo {
  public:
-  explicit TFileVerInfo(QObject* owner = nullptr);
-  ~TFileVerInfo() override;
+  TFileVerInfo();
+  ~TFileVerInfo();
+  TFileVerInfo(const TFileVerInfo&) = delete;
+  TFileVerInfo& operator=(const TFileVerInfo&) = delete;
 
   // The file whose version resource is held. Assigning reads the resource anew, always, also for
   // the name already held; the previous file's data never survives an assignment.
   const std::string& FileName() const { return FFileName; }
   void SetFileName(const std::string& Value);
+  // The same with the resource already read by FileVersionData::Load (none when it could not
+  // be), so that the reading can happen away from the caller's thread.
+  void SetFileName(const std::string& Value, std::optional<platform::FileVersionData> Data);
 
   // True when the version resource of FileName was read.
   bool HasVersionInfo() const { return FHasVersionInfo; }
@@ -39,7 +41,7 @@ class TFileVerInfo : public QObject {
   void Loaded();
 
  private:
-  std::optional<platform::VersionBlock> FVersionData;
+  std::optional<platform::FileVersionData> FVersionData;
   std::string FFileName;
   bool FHasVersionInfo = false;
 };

@@ -61,7 +61,8 @@ std::optional<FileStatus> StatFile(const std::string& path);
 // case-insensitive file systems). Empty when the entry does not exist.
 std::optional<std::string> StoredEntryName(const std::string& path);
 
-// The longest path, in bytes without its terminator, that the system accepts.
+// The longest path, in bytes without its terminator, that the system accepts. (On Windows, whose
+// limit counts UTF-16 units, a bound in UTF-8 bytes that no accepted path exceeds.)
 std::size_t MaxPathLength();
 
 // Broken-down local time of `when`; nullopt when the system cannot convert it.

@@ -9,6 +9,7 @@ struct PathSyntax {
   bool slash_separates;      // '/' ends a component
   bool has_drive;            // "X:" at the start names a drive
   char separator;            // the byte written between components
+  bool ignores_case;         // names that differ only in ASCII letter case name one entry
 
   // True when `byte` separates path components under this syntax.
   constexpr bool IsSeparator(char byte) const {
@@ -16,14 +17,15 @@ struct PathSyntax {
   }
 };
 
-// POSIX: only '/' separates; '\' and ':' are ordinary name bytes; there are no drives.
+// POSIX: only '/' separates; '\' and ':' are ordinary name bytes; there are no drives; names
+// are bytes, compared exactly.
 constexpr PathSyntax PosixPathSyntax() {
-  return PathSyntax{false, true, false, '/'};
+  return PathSyntax{false, true, false, '/', false};
 }
 
-// Windows: '\' and '/' separate; "X:" is a drive.
+// Windows: '\' and '/' separate; "X:" is a drive; "A.TXT" and "a.txt" are one name.
 constexpr PathSyntax WindowsPathSyntax() {
-  return PathSyntax{true, true, true, '\\'};
+  return PathSyntax{true, true, true, '\\', true};
 }
 
 // The syntax of the system the program runs on.

@@ -46,14 +46,17 @@ struct ReadAheadOptions {
   std::size_t block_size = std::size_t{1} << 20;
   std::size_t blocks = 4;
   // The system's read, or a stand-in with the same contract (bytes read, 0 at the end, or -1 with
-  // errno set). It runs where the reads run, so it may use only what is safe there: plain system
-  // calls and its own variables.
+  // errno set). Its descriptor is the file's: on POSIX the system's, on Windows the C library's
+  // descriptor of the file's handle (so _read and _lseeki64 work on it). It runs where the reads
+  // run (a process of its own on POSIX, a thread on Windows), so it may use only what is safe
+  // there: plain system calls and its own variables.
   long (*read)(int descriptor, void* buffer, std::size_t size) = nullptr;
 };
 
 // Starts reading the file at `path` (bytes, exactly as given) from its start. Only a regular file
 // is read. Destroying the stream stops the reading without waiting for a read that is under way:
-// a read that never returns is left behind, and does not keep the program from ending.
+// a read that never returns is left behind, and does not keep the program from ending. (On
+// Windows a read under way is cancelled first, and a reader that ends at once is waited for.)
 std::unique_ptr<BlockStream> ReadAhead(const std::string& path,
                                        const ReadAheadOptions& options = {});
 

@@ -17,6 +17,9 @@ struct WindowsVersionRecord {
   std::uint32_t minor_version = 0;
   std::uint32_t platform_id = 0;  // 2: the NT family, 1: the Windows 95 family
   std::string service_text;       // such as "Service Pack 2"; may be empty
+  // The build (OSVERSIONINFO's dwBuildNumber): it alone tells Windows 11 (build 22000 on) from
+  // Windows 10, which both report 10.0. 0 when unknown.
+  std::uint32_t build_number = 0;
 };
 
 // What a POSIX system tells: its distribution's name (os-release PRETTY_NAME) and uname.

@@ -6,7 +6,8 @@
 #   package     run: and build the Debian package, validate it and its desktop files (lintian
 #               among others) and start it
 #   screenshot  run: and take the README's screenshot under Xvfb
-#   windows     cross-build the Windows program, its installer and zip, and test them under Wine
+#   windows     cross-build for Windows with MinGW-w64 and run its tests under Wine on Xvfb
+#               (scripts/build-windows.sh); NSIS and zip for its installer and archive
 set -euo pipefail
 
 # OpenSSL's libcrypto computes the SHA digests (libssl-dev brings its headers and libssl3 with it).
@@ -14,15 +15,16 @@ run_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libssl-dev fonts-
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
 # A FUSE file system whose files fail or hang, and a virtual display, for the tests of failing media.
 test_packages+=(fuse3 python3-fusepy python3-xlib xvfb)
+# The whole-program benchmark gives the program a session bus, as a desktop session has, and
+# watches its X server for the window (libxcb).
+test_packages+=(dbus-daemon libxcb1-dev)
 # Locale sources, for the names test in real EUC-JP, Shift_JIS and ISO-8859-1 locales.
 test_packages+=(locales)
 package_packages=(dpkg-dev desktop-file-utils appstream man-db librsvg2-bin imagemagick icoutils
                   xvfb x11-utils xdotool lintian)
-# The Windows program is built on Debian too: MinGW-w64, Wine for its tests, NSIS and zip for the
-# installer and the zip file.
-windows_packages=(cmake make g++-mingw-w64-x86-64-posix wine wine64 xvfb fonts-noto-cjk nsis zip
-                  icoutils)
 screenshot_packages=(xvfb x11-utils xdotool imagemagick openbox)
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool x11-utils xclip
+                  fonts-noto-cjk nsis zip googletest cmake make)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -105,6 +105,14 @@ fi
 cd "$workdir"
 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "$program" "$sample" >"$workdir/output" 2>&1 &
 pid=$!
+# The program's windows belong to its own process: the started process only waits for it (so that
+# a look at a medium that never returns cannot hold up its end), and the program is its one child.
+window_pid() {
+  local children
+  children=$(cat "/proc/$pid/task/$pid/children" 2>/dev/null || true)
+  children=${children%% *}
+  echo "${children:-$pid}"
+}
 running() { kill -0 "$pid" 2>/dev/null; }
 ended() {
   echo "--- program output ---" >&2
@@ -114,7 +122,7 @@ ended() {
 
 window=
 for _ in $(seq 150); do
-  window=$(xdotool search --onlyvisible --pid "$pid" --name '^Sumvera' 2>/dev/null | head -n 1 || true)
+  window=$(xdotool search --onlyvisible --pid "$(window_pid)" --name '^Sumvera' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
   running || ended "the program ended before it showed its window"
   sleep 0.2
@@ -130,7 +138,7 @@ fi
 # The comparison's message box: another visible window of the program.
 box=
 for _ in $(seq $((timeout * 5))); do
-  box=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$window" | head -n 1 || true)
+  box=$(xdotool search --onlyvisible --pid "$(window_pid)" 2>/dev/null | grep -vx "$window" | head -n 1 || true)
   [ -n "$box" ] && break
   running || ended "the program ended before its comparison was shown"
   sleep 0.2
@@ -149,10 +157,10 @@ if [ -n "$box" ]; then
     fi
     xdotool key Return
     for _ in $(seq 50); do
-      xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$box" || break
+      xdotool search --onlyvisible --pid "$(window_pid)" 2>/dev/null | grep -qx "$box" || break
       sleep 0.2
     done
-    xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$box" &&
+    xdotool search --onlyvisible --pid "$(window_pid)" 2>/dev/null | grep -qx "$box" &&
       fail "the comparison box did not close on Enter"
   fi
 elif [ "$allow_unfinished" -eq 1 ]; then

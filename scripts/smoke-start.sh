@@ -34,6 +34,14 @@ cd "$workdir"
 
 QT_QPA_PLATFORM=xcb "$program" >"$workdir/output" 2>&1 &
 pid=$!
+# The program's windows belong to its own process: the started process only waits for it (so that
+# a look at a medium that never returns cannot hold up its end), and the program is its one child.
+window_pid() {
+  local children
+  children=$(cat "/proc/$pid/task/$pid/children" 2>/dev/null || true)
+  children=${children%% *}
+  echo "${children:-$pid}"
+}
 
 ended() {  # ended: the program has exited; prints its status and output, then fails
   local status=0
@@ -47,7 +55,7 @@ ended() {  # ended: the program has exited; prints its status and output, then f
 # Its main window: a visible window of this process whose title starts with the program's name.
 window=
 for _ in $(seq 150); do
-  window=$(xdotool search --onlyvisible --pid "$pid" --name '^Sumvera' 2>/dev/null | head -n 1 || true)
+  window=$(xdotool search --onlyvisible --pid "$(window_pid)" --name '^Sumvera' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
   kill -0 "$pid" 2>/dev/null || ended "the program ended before it showed its window"
   sleep 0.2

@@ -1,16 +1,44 @@
 #include "TempDir.h"
 
-#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <stdexcept>
-#include <vector>
+
+std::filesystem::path PathOf(std::string_view bytes) {
+  // libstdc++ takes char8_t text as UTF-8 on Windows and as bytes elsewhere, exactly as the
+  // program does; plain char text would go through the ANSI code page on Windows.
+  return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+}
+
+std::string BytesOf(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string ContentsOf(const std::string& path) {
+  std::ifstream in(PathOf(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "sumvera-test-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "sumvera-test-";
+    for (int i = 0; i < 8; ++i) name.push_back(kLetters[pick(random)]);
+    // create_directory is false for a name that exists already: another one is tried.
+    if (std::filesystem::create_directory(base / name)) {
+      path_ = base / name;
+      std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace);
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -21,12 +49,12 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::File(std::string_view name) const {
-  return (path_ / name).string();
+  return BytesOf(path_ / PathOf(name));
 }
 
 std::string TempDir::Write(std::string_view name, std::string_view contents) const {
   const std::string file = File(name);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathOf(file), std::ios::binary | std::ios::trunc);
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   if (!out) throw std::runtime_error("cannot write " + file);
   return file;

@@ -1,7 +1,6 @@
 #include "TestData.h"
 
 #include <cstdint>
-#include <filesystem>
 
 #include "digest/Md5.h"
 
@@ -23,11 +22,4 @@ std::string DigestOf(std::string_view data) {
   Md5Digest digest;
   MD5Final(digest, context);
   return DigestText(digest);
-}
-
-std::size_t OpenDescriptorCount() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-    ++count;
-  return count;
 }

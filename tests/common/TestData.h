@@ -11,5 +11,5 @@ std::string Pattern(std::size_t size);
 // The digest text of `data`, computed in one call of the engine.
 std::string DigestOf(std::string_view data);
 
-// How many file descriptors the process has open now.
+// How many file descriptors (on Windows: handles) the process has open now.
 std::size_t OpenDescriptorCount();

@@ -4,19 +4,17 @@
 
 #include "analysis/ChecksumList.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "NonRegularEntries.h"
 #include "TempDir.h"
 
 namespace {
@@ -44,7 +42,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File Open(const std::string& path) {
-  File file(std::fopen(path.c_str(), "rb"));
+  File file(std::fopen(path.c_str(), "rb"));  // the tests' names are ASCII
   if (!file) throw std::runtime_error("cannot open " + path);
   return file;
 }
@@ -53,13 +51,12 @@ File Open(const std::string& path) {
 // one long line without a digest, so `text` should begin with a line end.
 std::string SparseThen(const TempDir& dir, const std::string& name, std::int64_t zeros,
                        const std::string& text) {
-  const std::string path = dir.File(name);
-  const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-  if (fd < 0) throw std::runtime_error("cannot create " + path);
-  const bool done = ::ftruncate(fd, zeros) == 0 && ::pwrite(fd, text.data(), text.size(), zeros) ==
-                                                       static_cast<ssize_t>(text.size());
-  ::close(fd);
-  if (!done) throw std::runtime_error("cannot write " + path);
+  const std::string path = dir.Write(name, "");
+  std::filesystem::resize_file(PathOf(path), static_cast<std::uintmax_t>(zeros));
+  std::fstream out(PathOf(path), std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(zeros);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
   return path;
 }
 
@@ -212,22 +209,6 @@ TEST(ChecksumListTest, NamesAreTakenRelativeToTheListsFolder) {
   EXPECT_EQ(MatchListedName("a.iso", "/", ListedFile{"/", "a.iso"}), NameMatch::kOwnPath);
   EXPECT_EQ(analysis::NormalFolder("/a/./b//c/../d/"), "/a/b/d");
   EXPECT_EQ(analysis::NormalFolder("/../.."), "/");
-}
-
-TEST(ChecksumListTest, FileIsSeenFromItsRealFolder) {
-  const TempDir dir;
-  std::filesystem::create_directory(dir.File("real"));
-  std::filesystem::create_directory_symlink("real", dir.File("link"));
-  const std::string real = std::filesystem::canonical(dir.path()).string() + "/real";
-  for (const std::string& path :
-       {dir.File("real/a.iso"), dir.File("link/a.iso"), dir.File("link/../real/./a.iso")}) {
-    SCOPED_TRACE(path);
-    const auto file = ListedFileOf(path);
-    ASSERT_TRUE(file.has_value());
-    EXPECT_EQ(file->folder, real);
-    EXPECT_EQ(file->name, "a.iso");
-  }
-  EXPECT_FALSE(ListedFileOf(dir.File("real") + "/").has_value());
 }
 
 // ---- Reading line by line ------------------------------------------------------------------
@@ -434,6 +415,48 @@ TEST(ChecksumListTest, ListsOfShaDigestsAndMixedListsGiveTheLineThatNamesTheFile
             "");
 }
 
+TEST(ChecksumListTest, UnderWindowsNamesBackslashesSeparateAndLetterCaseDoesNotCount) {
+  const ListedFile file{"/C:/d/sub", "a.iso"};
+  struct Case {
+    const char* what;
+    std::string list;
+    const char* list_folder;
+    std::string windows_digest;  // empty: none
+    std::string posix_digest;    // the same lines as bytes, compared exactly
+  };
+  const Case cases[] = {
+      {"slashes", kDigest + "  sub/a.iso\n", "/C:/d", kDigest, kDigest},
+      {"a backslash separates", kOther + "  other\\a.iso\n" + kDigest + "  sub\\a.iso\n", "/C:/d",
+       kDigest, ""},
+      {"up and down with backslashes", kDigest + "  ..\\sub\\a.iso\n", "/C:/d/x", kDigest, ""},
+      {"an absolute name with its drive", kDigest + "  C:\\d\\sub\\a.iso\n", "/C:/e", kDigest, ""},
+      {"the name in another letter case", kDigest + "  A.ISO\n", "/C:/d/sub", kDigest, ""},
+      {"the folder in another letter case", kDigest + "  SUB/a.iso\n", "/c:/D", kDigest, ""},
+      {"tagged", "MD5 (SUB\\A.Iso) = " + kDigest + "\n", "/C:/d", kDigest, ""},
+      {"another file still", kDigest + "  sub\\b.iso\n", "/C:/d", "", ""},
+  };
+  const TempDir dir;
+  const std::string path = dir.File("list");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("list", c.list);
+    std::int64_t bytes_left = kMiB;
+    EXPECT_EQ(FindListedDigest(Open(path).get(), c.list_folder, file, bytes_left,
+                               analysis::kListLineLimit, platform::WindowsPathSyntax())
+                  .value_or(""),
+              c.windows_digest);
+    bytes_left = kMiB;
+    EXPECT_EQ(FindListedDigest(Open(path).get(), c.list_folder, file, bytes_left).value_or(""),
+              c.posix_digest);
+  }
+  // Only ASCII letters fold: "\xC3\x84.iso" (capital A umlaut) is not a file "\xC3\xA4.iso".
+  dir.Write("list", kDigest + "  \xC3\x84.iso\n");
+  std::int64_t bytes_left = kMiB;
+  EXPECT_FALSE(FindListedDigest(Open(path).get(), "/C:/d", ListedFile{"/C:/d", "\xC3\xA4.iso"},
+                                bytes_left, analysis::kListLineLimit,
+                                platform::WindowsPathSyntax()));
+}
+
 TEST(ChecksumListTest, DroppedListGivesTheFilesLineElseItsFirstLine) {
   const TempDir dir;
   const std::string file = dir.Write("a.iso", "data");
@@ -465,7 +488,7 @@ TEST(ChecksumListTest, DroppedListGivesTheFilesLineElseItsFirstLine) {
   EXPECT_EQ(ReadExpectedDigest(dir.File("missing.md5"), file), "");
   std::filesystem::create_directory(dir.File("folder.md5"));
   EXPECT_EQ(ReadExpectedDigest(dir.File("folder.md5"), file), "");
-  ASSERT_EQ(mkfifo(dir.File("fifo.md5").c_str(), 0600), 0);
+  ASSERT_TRUE(PutFifoWhereTheSystemHasThem(dir.File("fifo.md5")));
   EXPECT_EQ(ReadExpectedDigest(dir.File("fifo.md5"), file), "");  // would block if opened
 }
 
@@ -490,55 +513,6 @@ std::string ListFor(const std::string& digest, const std::string& name) {
   return kThird + "  other.iso\n" + digest + "  " + name + "\n";
 }
 
-TEST(ChecksumListTest, SearchTakesTheFirstListThatNamesTheFileInItsOrder) {
-  const TempDir dir;
-  const std::string file = dir.Write("a.iso", "data");
-  // Each list names the file with a digest of its own: the order shows in which one is taken.
-  const std::vector<std::string> order = {"MD5SUMS",    "MD5SUMS.txt",   "md5sums",  "md5sums.txt",
-                                          "md5sum.txt", "checksums.md5", "A.md5sum", "B.md5",
-                                          "b.md5sum",   "z.md5"};
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    std::string digest = kDigest;
-    digest.replace(0, 2, std::to_string(10 + i));
-    dir.Write(order[i], ListFor(digest, "a.iso"));
-  }
-  // Never MD5 lists: other endings, and lists that do not name the file (before each of the
-  // others). A SHA list is looked for only after all of them.
-  dir.Write("x.md5.txt", ListFor(kOther, "a.iso"));
-  dir.Write("a.sha256", ListFor(kOther, "a.iso"));
-  dir.Write("0.md5", ListFor(kOther, "b.iso"));
-  dir.Write("MD5SUMS.bak", ListFor(kOther, "a.iso"));
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    SCOPED_TRACE(order[i]);
-    const auto found = SearchChecksumLists(file);
-    ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(found->list, dir.File(order[i]));
-    EXPECT_EQ(found->digest.substr(0, 2), std::to_string(10 + i));
-    // A list that does not name the file is passed over: it never gives another file's digest.
-    dir.Write(order[i], ListFor(kOther, "b.iso"));
-  }
-  const auto sha = SearchChecksumLists(file);
-  ASSERT_TRUE(sha.has_value());
-  EXPECT_EQ(sha->list, dir.File("a.sha256")) << "the SHA-256 companion, once no MD5 list names it";
-  std::filesystem::remove(dir.File("a.sha256"));
-  EXPECT_FALSE(SearchChecksumLists(file).has_value());
-}
-
-TEST(ChecksumListTest, SearchPassesOverFoldersAndFifosWithoutOpeningThem) {
-  const TempDir dir;
-  const std::string file = dir.Write("a.iso", "data");
-  ASSERT_EQ(mkfifo(dir.File("MD5SUMS").c_str(), 0600), 0);
-  std::filesystem::create_directory(dir.File("md5sums"));
-  ASSERT_EQ(mkfifo(dir.File("a.md5").c_str(), 0600), 0);
-  std::filesystem::create_directory(dir.File("b.md5"));
-  std::filesystem::create_symlink("a.md5", dir.File("c.md5"));  // a link to a FIFO
-  dir.Write("d.md5", ListFor(kDigest, "./a.iso"));
-  const auto found = SearchChecksumLists(file);
-  ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(found->list, dir.File("d.md5"));
-  EXPECT_EQ(found->digest, kDigest);
-}
-
 TEST(ChecksumListTest, SearchOpensAtMost64Lists) {
   const TempDir dir;
   const std::string file = dir.Write("a.iso", "data");
@@ -552,7 +526,7 @@ TEST(ChecksumListTest, SearchOpensAtMost64Lists) {
   dir.Write("own.md5", ListFor(kDigest, "a.iso"));
   // Folders and FIFOs ahead of it are not opened and take no place.
   std::filesystem::create_directory(dir.File("f0.md5"));
-  ASSERT_EQ(mkfifo(dir.File("f1.md5").c_str(), 0600), 0);
+  ASSERT_TRUE(PutFifoWhereTheSystemHasThem(dir.File("f1.md5")));
   const auto found = SearchChecksumLists(file);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->digest, kDigest);
@@ -569,12 +543,12 @@ TEST(ChecksumListTest, SearchReadsAtMost64MiBFromAllItsLists) {
   SparseThen(dir, "MD5SUMS", first - 1, "\n");  // names nothing
   const std::string line = "\n" + kDigest + "  a.iso\n";
   const std::int64_t rest = 64 * kMiB - first - static_cast<std::int64_t>(line.size());
-  SparseThen(dir, "md5sums", rest, line);
+  SparseThen(dir, "md5sum.txt", rest, line);
   const auto found = SearchChecksumLists(file);
   ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(found->list, dir.File("md5sums"));
+  EXPECT_EQ(found->list, dir.File("md5sum.txt"));
 
-  SparseThen(dir, "md5sums", rest + 1, line);  // its line ends one byte beyond
+  SparseThen(dir, "md5sum.txt", rest + 1, line);  // its line ends one byte beyond
   EXPECT_FALSE(SearchChecksumLists(file).has_value());
   // The bound is on the whole search: without the first list the same file is read far enough.
   std::filesystem::remove(dir.File("MD5SUMS"));
@@ -635,7 +609,7 @@ TEST(ChecksumListTest, ShaCompanionsThatGiveNothingArePassedOverAndAListMustName
   dir.Write("a.iso.sha256", "");                                // empty
   dir.Write("a.iso.sha256sum", "# no digest here\n");           // nothing on its first line
   std::filesystem::create_directory(dir.File("a.sha256"));      // a folder
-  ASSERT_EQ(mkfifo(dir.File("a.sha256sum").c_str(), 0600), 0);  // a FIFO: never opened
+  ASSERT_TRUE(PutFifoWhereTheSystemHasThem(dir.File("a.sha256sum")));  // never opened
   dir.Write("SHA256SUMS", kSha256 + "  b.iso\n");               // another file's line
   dir.Write("CHECKSUM", kSignedHead + "SHA256 (a.iso) = " + kSha256 + "\n" + kSignature);
   const auto found = SearchChecksumLists(file);

@@ -5,12 +5,6 @@
 
 #include "digest/FileHash.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "FaultFs.h"
+#include "Descriptors.h"
+#include "HashRecording.h"
 #include "ShaReference.h"
 #include "TempDir.h"
 #include "TestData.h"
@@ -47,67 +42,6 @@ using platform::ReadEvent;
 
 constexpr std::int64_t kStepBytes = 128 * 4096;  // 524,288
 
-// Hashes `path` and records the byte count of every progress step; `answer` decides, from the
-// step's number (counted from 1), whether to go on.
-struct RecordedHash {
-  FileHashResult result;
-  std::vector<std::int64_t> steps;
-};
-
-RecordedHash HashRecordingSteps(const std::string& path,
-                                const std::function<bool(std::size_t)>& answer = {}) {
-  RecordedHash recorded;
-  recorded.result = HashFile(path, {[&](std::int64_t bytes_read) {
-                                      recorded.steps.push_back(bytes_read);
-                                      return !answer || answer(recorded.steps.size());
-                                    },
-                                    {}});
-  return recorded;
-}
-
-// A stream that hands out `data` in blocks of the given sizes (repeated in turn), with `pending`
-// empty waits before each block, and that fails once `fail_after` bytes have been handed out.
-class ScriptedStream final : public platform::BlockStream {
- public:
-  ScriptedStream(std::string data, std::vector<std::size_t> sizes, int pending = 0,
-                 std::optional<std::size_t> fail_after = std::nullopt)
-      : data_(std::move(data)),
-        sizes_(std::move(sizes)),
-        pending_(pending),
-        fail_after_(fail_after),
-        waits_left_(pending) {}
-
-  ReadEvent Next(std::chrono::milliseconds) override {
-    EXPECT_FALSE(holding_) << "a block was asked for before the last one was recycled";
-    if (waits_left_ > 0) {
-      --waits_left_;
-      return ReadEvent{};
-    }
-    waits_left_ = pending_;
-    if (fail_after_ && offset_ >= *fail_after_)
-      return ReadEvent{ReadEvent::Kind::kFailed, nullptr, 0,
-                       std::make_error_code(std::errc::io_error)};
-    if (offset_ == data_.size()) return ReadEvent{ReadEvent::Kind::kEnd, nullptr, 0, {}};
-    std::size_t size = std::min(sizes_[next_size_++ % sizes_.size()], data_.size() - offset_);
-    if (fail_after_) size = std::min(size, *fail_after_ - offset_);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data_.data()) + offset_;
-    offset_ += size;
-    holding_ = true;
-    return ReadEvent{ReadEvent::Kind::kData, bytes, size, {}};
-  }
-
-  void Recycle() override { holding_ = false; }
-
- private:
-  std::string data_;
-  std::vector<std::size_t> sizes_;
-  int pending_;
-  std::optional<std::size_t> fail_after_;
-  int waits_left_;
-  std::size_t offset_ = 0;
-  std::size_t next_size_ = 0;
-  bool holding_ = false;
-};
 
 RecordedHash HashStreamRecordingSteps(platform::BlockStream& stream,
                                       const std::function<bool(std::size_t)>& answer = {},
@@ -270,32 +204,10 @@ TEST(FileHashTest, AStepThatSaysStopEndsTheHashingAndClosesTheFile) {
   }
 }
 
-TEST(FileHashTest, OnlyRegularFilesAreRead) {
-  const TempDir dir;
-  std::filesystem::create_directory(dir.File("folder"));
-  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
-  const std::string target = dir.Write("target", "abc");
-  std::filesystem::create_symlink(target, dir.File("link"));
-  const std::size_t open_before = OpenDescriptorCount();
-
-  // A FIFO would block the reader forever; a folder opens on POSIX but has no bytes.
-  for (const char* name : {"missing", "folder", "fifo"}) {
-    SCOPED_TRACE(name);
-    const RecordedHash hashed = HashRecordingSteps(dir.File(name));
-    EXPECT_EQ(hashed.result.end, HashEnd::kCannotOpen);
-    EXPECT_TRUE(hashed.steps.empty());
-  }
-  EXPECT_EQ(HashRecordingSteps("").result.end, HashEnd::kCannotOpen);
-  // A link to a regular file is followed.
-  const RecordedHash linked = HashRecordingSteps(dir.File("link"));
-  EXPECT_EQ(linked.result.end, HashEnd::kComplete);
-  EXPECT_EQ(DigestText(linked.result.digest), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_EQ(OpenDescriptorCount(), open_before);
-}
-
 // The change of a file while it is read, made by the reader itself when it reaches `at`, so that
-// the moment is exact: the file is cut to, or grown to, `size` bytes of the pattern. (The reads run
-// in a process of their own, which has these values as they were when the hashing began.)
+// the moment is exact: the file is cut to, or grown to, `size` bytes of the pattern. (On POSIX the
+// reads run in a process of their own, which has these values as they were when the hashing
+// began.)
 struct ChangeWhileRead {
   char path[4096];
   long at;
@@ -305,20 +217,12 @@ struct ChangeWhileRead {
 } g_change;
 
 long ReadAndChangeTheFile(int fd, void* buffer, std::size_t size) {
-  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  const long position = DescriptorPosition(fd);
   if (!g_change.done && position >= g_change.at) {
     g_change.done = true;
-    const int writer = ::open(g_change.path, O_WRONLY);
-    const off_t now = ::lseek(writer, 0, SEEK_END);
-    if (g_change.size < now) {
-      if (::ftruncate(writer, g_change.size) != 0) return -1;
-    } else if (::pwrite(writer, g_change.bytes + now, static_cast<std::size_t>(g_change.size - now),
-                        now) != g_change.size - now) {
-      return -1;
-    }
-    ::close(writer);
+    if (!ChangeFileSize(g_change.path, g_change.size, g_change.bytes)) return -1;
   }
-  return ::read(fd, buffer, size);
+  return ReadDescriptor(fd, buffer, size);
 }
 
 TEST(FileHashTest, AFileThatChangesWhileItIsReadIsHashedAsReadToItsNewEnd) {
@@ -347,54 +251,6 @@ TEST(FileHashTest, AFileThatChangesWhileItIsReadIsHashedAsReadToItsNewEnd) {
     EXPECT_EQ(hashed.bytes_read, static_cast<std::int64_t>(c.new_size));
     EXPECT_EQ(DigestText(hashed.digest), DigestOf(changed));
   }
-}
-
-TEST(FileHashTest, AMediumThatFailsPartWayGivesAReadFailureAndNoDigest) {
-  const FaultFs faults;
-  SKIP_UNLESS_MOUNTED(faults);
-  const std::size_t open_before = OpenDescriptorCount();
-  const RecordedHash hashed = HashRecordingSteps(faults.File("fail-at-3m.bin"));
-  EXPECT_EQ(hashed.result.end, HashEnd::kReadFailed);
-  EXPECT_EQ(hashed.result.error, std::errc::io_error);
-  EXPECT_EQ(hashed.result.bytes_read, 3 << 20) << "every byte before the failure was hashed";
-  EXPECT_EQ(hashed.steps.size(), 6u);
-  EXPECT_EQ(OpenDescriptorCount(), open_before);
-
-  // A file that cannot be opened at all is no read failure.
-  EXPECT_EQ(HashRecordingSteps(faults.File("no-open.bin")).result.end, HashEnd::kCannotOpen);
-}
-
-TEST(FileHashTest, AReadThatHangsKeepsAskingTheCallerWhoCanWalkAway) {
-  const FaultFs faults;
-  SKIP_UNLESS_MOUNTED(faults);
-  using Clock = std::chrono::steady_clock;
-  std::vector<Clock::time_point> asked;
-  Clock::time_point hang_seen{};
-  const FileHashResult hashed = HashFile(
-      faults.File("hang-at-4m.bin"),
-      {[](std::int64_t) { return true; },
-       [&] {
-         asked.push_back(Clock::now());
-         if (hang_seen == Clock::time_point{} && faults.WaitForHang(std::chrono::milliseconds(0)))
-           hang_seen = Clock::now();
-         // Walk away half a second into the hang.
-         return hang_seen == Clock::time_point{} ||
-                Clock::now() - hang_seen < std::chrono::milliseconds(500);
-       }});
-  const auto walked_away = Clock::now();
-  EXPECT_EQ(hashed.end, HashEnd::kStopped);
-  EXPECT_EQ(hashed.bytes_read, 4 << 20) << "the blocks before the hang were hashed";
-  ASSERT_NE(hang_seen, Clock::time_point{}) << "the read never hung";
-  ASSERT_GE(asked.size(), 2u);
-  // Asked regularly while waiting, and gone at once when told: the read itself is still hanging.
-  std::chrono::milliseconds longest{0};
-  for (std::size_t i = 1; i < asked.size(); ++i)
-    longest = std::max(
-        longest, std::chrono::duration_cast<std::chrono::milliseconds>(asked[i] - asked[i - 1]));
-  std::printf("asked %zu times while waiting; longest gap %lld ms\n", asked.size(),
-              static_cast<long long>(longest.count()));
-  EXPECT_LE(longest.count(), 250) << "the waiting step comes every 50 ms";
-  EXPECT_LT(walked_away - asked.back(), std::chrono::milliseconds(250));
 }
 
 // Peak resident size since the last reset, in KiB; the reset makes the peak the current size.
@@ -461,18 +317,6 @@ std::string ShaOf(HashKind kind, std::string_view data) {
   return digest::HexText(sha_reference::Digest(kind, data));
 }
 
-// Records the steps of a hashing that `run` starts with the steps it is given.
-RecordedHash Recording(const std::function<FileHashResult(const digest::HashSteps&)>& run,
-                       const std::function<bool(std::size_t)>& answer = {},
-                       const digest::WaitStep& on_wait = {}) {
-  RecordedHash recorded;
-  recorded.result = run({[&](std::int64_t bytes_read) {
-                           recorded.steps.push_back(bytes_read);
-                           return !answer || answer(recorded.steps.size());
-                         },
-                         on_wait});
-  return recorded;
-}
 
 TEST(FileHashShaTest, BothHashesComeFromOneReadingWithTheStepsOfMd5Alone) {
   // Every block is handed to the worker and waited for: blocks of a few bytes are taken only
@@ -607,109 +451,6 @@ TEST(FileHashShaTest, StopsAndFailuresEndBothHashesWithoutADigest) {
   }
 }
 
-// The threads of this process now.
-std::size_t ThreadCount() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-    ++count;
-  return count;
-}
-
-TEST(FileHashShaTest, OnlyASecondHashBesideMd5StartsAThread) {
-  const TempDir dir;
-  const std::string path = dir.Write("file.bin", Pattern(3 * kStepBytes));
-  struct Case {
-    const char* what;
-    std::function<FileHashResult(const digest::HashSteps&)> run;
-    std::size_t more_threads;
-  };
-  const Case cases[] = {
-      {"MD5", [&](const digest::HashSteps& steps) { return HashFile(path, steps); }, 0},
-      {"MD5 and SHA-256",
-       [&](const digest::HashSteps& steps) { return HashFile(path, steps, HashKind::kSha256); }, 1},
-      {"SHA-256 alone",
-       [&](const digest::HashSteps& steps) {
-         return HashFileAlone(path, HashKind::kSha256, steps);
-       },
-       0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::size_t before = ThreadCount();
-    std::vector<std::size_t> during;
-    const FileHashResult result = c.run({[&](std::int64_t) {
-                                           during.push_back(ThreadCount());
-                                           return true;
-                                         },
-                                         {}});
-    EXPECT_EQ(result.end, HashEnd::kComplete);
-    EXPECT_EQ(during, std::vector<std::size_t>(3, before + c.more_threads));
-    // The worker is gone when the hashing ends. (A reader process slow to end is collected by a
-    // short-lived thread of its own: give that a moment.)
-    for (int i = 0; i < 100 && ThreadCount() != before; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ThreadCount(), before);
-  }
-}
-
-// Whether this build runs under AddressSanitizer, whose shadow memory a limit on the address
-// space would break.
-constexpr bool kAddressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-
-// The size of this process's address space, in bytes, or 0.
-std::uint64_t AddressSpaceBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    std::uint64_t kib = 0;
-    if (key == "VmSize:" && status >> kib) return kib * 1024;
-  }
-  return 0;
-}
-
-TEST(FileHashShaTest, WithoutAThreadToSpareBothHashesRunOnTheCallersThread) {
-  if (kAddressSanitizer) GTEST_SKIP() << "a limit on the address space breaks AddressSanitizer";
-  // In a child process whose address space cannot grow by a thread's stack, so that no thread
-  // can be started: the hashing must still give both digests, on the one thread there is.
-  const std::string data = Pattern(3 * kStepBytes + 999);
-  const std::string md5 = DigestOf(data);
-  const std::string sha = ShaOf(HashKind::kSha256, data);
-  ScriptedStream stream(data, {std::size_t{1} << 20});
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlimit limit{AddressSpaceBytes() + (std::uint64_t{2} << 20),
-                       AddressSpaceBytes() + (std::uint64_t{2} << 20)};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
-    bool one_thread = true;
-    const FileHashResult result = HashStream(stream,
-                                             {[&](std::int64_t) {
-                                                one_thread = one_thread && ThreadCount() == 1;
-                                                return true;
-                                              },
-                                              {}},
-                                             HashKind::kSha256);
-    const bool right = result.end == HashEnd::kComplete && DigestText(result.digest) == md5 &&
-                       result.extra_digest == sha;
-    ::_exit(right && one_thread ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong digests or a thread was started; 2: no limit";
-}
-
 TEST(FileHashShaTest, AStopDoesNotWaitForTheShaSideToHashTheRestOfItsBlock) {
   // One block of 128 MiB: SHA-512 takes a fifth of a second or more over it. A stop at the first
   // step, 512 KiB in, must not wait for the rest of the block: only for the piece the worker is
@@ -741,42 +482,6 @@ TEST(FileHashShaTest, AStopDoesNotWaitForTheShaSideToHashTheRestOfItsBlock) {
   std::printf("SHA-512 of 128 MiB: %lld ms; from the stop to the end: %lld ms\n",
               static_cast<long long>(ms(whole_time)), static_cast<long long>(ms(stop_time)));
   EXPECT_LT(stop_time * 8, whole_time);
-}
-
-TEST(FileHashShaTest, MediaThatFailOrHangEndBothHashesAsTheyEndMd5) {
-  const FaultFs faults;
-  SKIP_UNLESS_MOUNTED(faults);
-  const std::size_t open_before = OpenDescriptorCount();
-  const RecordedHash failed = Recording([&](const digest::HashSteps& steps) {
-    return HashFile(faults.File("fail-at-3m.bin"), steps, HashKind::kSha256);
-  });
-  EXPECT_EQ(failed.result.end, HashEnd::kReadFailed);
-  EXPECT_EQ(failed.result.error, std::errc::io_error);
-  EXPECT_EQ(failed.result.bytes_read, 3 << 20);
-  EXPECT_EQ(failed.steps.size(), 6u);
-  EXPECT_EQ(failed.result.extra_digest, "");
-  EXPECT_EQ(OpenDescriptorCount(), open_before);
-
-  // A read that hangs: the caller is asked on while it waits, and can walk away at once.
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point hang_seen{};
-  Clock::time_point last_asked{};
-  const FileHashResult hung = HashFile(
-      faults.File("hang-at-4m.bin"),
-      {[](std::int64_t) { return true; },
-       [&] {
-         last_asked = Clock::now();
-         if (hang_seen == Clock::time_point{} && faults.WaitForHang(std::chrono::milliseconds(0)))
-           hang_seen = Clock::now();
-         return hang_seen == Clock::time_point{} ||
-                Clock::now() - hang_seen < std::chrono::milliseconds(300);
-       }},
-      HashKind::kSha512);
-  EXPECT_EQ(hung.end, HashEnd::kStopped);
-  EXPECT_EQ(hung.bytes_read, 4 << 20);
-  EXPECT_EQ(hung.extra_digest, "");
-  ASSERT_NE(hang_seen, Clock::time_point{}) << "the read never hung";
-  EXPECT_LT(Clock::now() - last_asked, std::chrono::milliseconds(250));
 }
 
 }  // namespace

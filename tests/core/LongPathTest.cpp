@@ -4,12 +4,12 @@
 #include "analysis/LongPath.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <vector>
 
+#include "LongPathOnDisk.h"
 #include "TempDir.h"
 #include "platform/FileSystem.h"
 
@@ -201,61 +201,20 @@ TEST(LongPathTest, APathWithANulByteNamesNothing) {
 
 // --- On the real file system ----------------------------------------------------------------
 
-// Runs a test inside a folder and goes back where it was afterwards.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const std::filesystem::path& path)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(path);
-  }
-  ~CurrentDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-  }
-  CurrentDirectory(const CurrentDirectory&) = delete;
-  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
-
-class LongPathOnDiskTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directory(dir.path() / "Folder");
-    file = dir.Write("Folder/File Name.txt", "x");
-    std::filesystem::create_directory_symlink("Folder", dir.path() / "link");
-  }
-  TempDir dir;
-  std::string file;
-  const std::size_t capacity = platform::MaxPathLength() + 1;
-};
-
-TEST_F(LongPathOnDiskTest, ExistingPathsComeBackAsStored) {
-  const std::string root = dir.path().string();
-  const std::string sjis_name = root + "/Folder/\x95\x5C.txt";  // not valid UTF-8
-  dir.Write("Folder/\x95\x5C.txt", "y");
-  for (const std::string& path : {file, root + "/link/File Name.txt", sjis_name,
-                                  root + "/Folder/./File Name.txt", root + "/Folder"}) {
-    SCOPED_TRACE(path);
-    std::string dest;
-    EXPECT_TRUE(ExpandLongPathName(path, dest, capacity));
-    EXPECT_EQ(dest, path);  // a symbolic link keeps its own name
-  }
-}
-
 TEST_F(LongPathOnDiskTest, RelativePathsKeepTheirFirstComponent) {
   const CurrentDirectory inside(dir.path());
   std::string dest;
+  // Rebuilt with the system's separator.
+  const std::string separator(1, platform::NativePathSyntax().separator);
   EXPECT_TRUE(ExpandLongPathName("Folder/File Name.txt", dest, capacity));
-  EXPECT_EQ(dest, "Folder/File Name.txt");
+  EXPECT_EQ(dest, "Folder" + separator + "File Name.txt");
   EXPECT_TRUE(ExpandLongPathName("Folder", dest, capacity));
-  EXPECT_EQ(dest, "Folder/");
+  EXPECT_EQ(dest, "Folder" + separator);
   EXPECT_FALSE(platform::FileExists(dest));  // so the caller goes on with the path it had
 }
 
 TEST_F(LongPathOnDiskTest, PathsThatNameNothingFailAndLeaveDestAlone) {
-  const std::string root = dir.path().string();
+  const std::string root = BytesOf(dir.path());
   const std::string too_long = root + "/" + std::string(platform::MaxPathLength(), 'a');
   for (const std::string& path : {root + "/Folder/missing.txt", root + "/missing/File Name.txt",
                                   root + "/Folder/", std::string("/"), std::string(""), too_long}) {

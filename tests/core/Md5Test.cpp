@@ -5,7 +5,6 @@
 #include "digest/Md5.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -307,18 +306,10 @@ TEST(Md5, DigestTextIsLowerCaseHexWithLeadingZeros) {
   }
 }
 
-// OpenSSL's MD5 of a message: a second, independent reference.
-Md5Digest OpenSslDigest(const std::vector<unsigned char>& message) {
-  Md5Digest digest{};
-  unsigned int size = 0;
-  EVP_Digest(message.data(), message.size(), digest.data(), &size, EVP_md5(), nullptr);
-  return digest;
-}
-
 // Random messages of every length up to a few blocks and some longer ones, each fed in random
-// chunk sizes, against the plain implementation and against OpenSSL. This is what catches a
-// wrong constant, shift or message index in one step of the unrolled rounds, and any slip in the
-// buffering.
+// chunk sizes, against the plain implementation (and, where the tests have OpenSSL, its MD5 in
+// openssl/Md5OpenSslTest.cpp). This is what catches a wrong constant, shift or message index in
+// one step of the unrolled rounds, and any slip in the buffering.
 TEST_P(Md5Engine, MatchesReferenceOnRandomMessagesAndChunkings) {
   std::mt19937 random(20240613);
   std::vector<std::size_t> lengths;
@@ -329,7 +320,6 @@ TEST_P(Md5Engine, MatchesReferenceOnRandomMessagesAndChunkings) {
     std::vector<unsigned char> message(length);
     for (auto& byte : message) byte = static_cast<unsigned char>(random());
     const Md5Digest expected = md5_reference::Digest(message.data(), message.size());
-    ASSERT_EQ(OpenSslDigest(message), expected) << "the two references disagree at " << length;
 
     for (int round = 0; round < 3; ++round) {
       SCOPED_TRACE(testing::Message() << "length " << length << " chunking " << round);

@@ -4,7 +4,6 @@
 #include "analysis/OsDescription.h"
 
 #include <gtest/gtest.h>
-#include <sys/utsname.h>
 
 #include <vector>
 
@@ -70,6 +69,44 @@ TEST(OsDescriptionTest, WindowsVersionRecordsInWords) {
   }
 }
 
+struct BuildCase {
+  std::uint32_t major;
+  std::uint32_t minor;
+  std::uint32_t build;
+  const char* service_text;
+  const char* expected;
+};
+
+const BuildCase kBuildCases[] = {
+    // Windows 10 and 11 both report 10.0; the build tells them apart.
+    {10, 0, 10240, "", "Windows 10 "},
+    {10, 0, 19045, "", "Windows 10 "},
+    {10, 0, 21999, "", "Windows 10 "},
+    {10, 0, 22000, "", "Windows 11 "},
+    {10, 0, 26100, "", "Windows 11 "},
+    // Without a build, 10.0 keeps the table's words.
+    {10, 0, 0, "", "Windows NT 10.0 "},
+    // Elsewhere the build changes nothing: Wine's default record, a later 10.x, the 5.x names.
+    {6, 1, 7601, "Service Pack 1", "Windows NT 6.1 Service Pack 1"},
+    {6, 3, 22000, "", "Windows NT 6.3 "},
+    {10, 1, 22000, "", "Windows NT 10.1 "},
+    {11, 0, 22000, "", "Windows NT 11.0 "},
+    {5, 1, 2600, "Service Pack 3", "Windows XP Service Pack 3"},
+};
+
+TEST(OsDescriptionTest, TheBuildNamesWindows10And11) {
+  for (const BuildCase& c : kBuildCases) {
+    WindowsVersionRecord record{c.major, c.minor, 2, c.service_text};
+    record.build_number = c.build;
+    EXPECT_EQ(DescribeWindowsVersion(record), c.expected)
+        << c.major << "." << c.minor << "." << c.build;
+  }
+  // The Windows 95 family reports no build of this kind; its names do not depend on one.
+  WindowsVersionRecord windows98{4, 10, 1, " A"};
+  windows98.build_number = 22000;
+  EXPECT_EQ(DescribeWindowsVersion(windows98), "Windows 98 Second Edition");
+}
+
 TEST(OsDescriptionTest, PosixSystemInWords) {
   const PosixSystemRecord::Kernel linux_kernel{"Linux", "6.1.0-18-amd64"};
   EXPECT_EQ(DescribePosixSystem({"Debian GNU/Linux 12 (bookworm)", linux_kernel}),
@@ -80,14 +117,6 @@ TEST(OsDescriptionTest, PosixSystemInWords) {
   EXPECT_EQ(DescribePosixSystem({std::nullopt, std::nullopt}), "Unknown OS");
   EXPECT_EQ(DescribeSystem(std::monostate{}), "Unknown OS");
   EXPECT_EQ(DescribeSystem(PosixSystemRecord{std::nullopt, linux_kernel}), "Linux 6.1.0-18-amd64");
-}
-
-TEST(OsDescriptionTest, RunningSystemIsDescribedWithItsKernel) {
-  struct utsname names {};
-  ASSERT_EQ(uname(&names), 0);
-  const std::string kernel = std::string(names.sysname) + " " + names.release;
-  const std::string description = analysis::RunningSystemDescription();
-  EXPECT_TRUE(description == kernel || description.ends_with(" (" + kernel + ")")) << description;
 }
 
 struct OsReleaseCase {

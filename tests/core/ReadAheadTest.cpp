@@ -4,9 +4,6 @@
 
 #include "platform/ReadAhead.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,9 +11,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "FaultFs.h"
+#include "Descriptors.h"
 #include "TempDir.h"
 #include "TestData.h"
 
@@ -76,7 +74,7 @@ long ReadWithFaults(int fd, void* buffer, std::size_t size) {
     return -1;
   }
   if (g_fail_at >= 0) {
-    const long position = ::lseek(fd, 0, SEEK_CUR);
+    const long position = DescriptorPosition(fd);
     if (position >= g_fail_at) {
       errno = EIO;
       return -1;
@@ -84,11 +82,11 @@ long ReadWithFaults(int fd, void* buffer, std::size_t size) {
     size = std::min(size, static_cast<std::size_t>(g_fail_at - position));
   }
   if (g_read_cap != 0 && size > g_read_cap) size = g_read_cap;
-  return ::read(fd, buffer, size);
+  return ReadDescriptor(fd, buffer, size);
 }
 
 long ReadThatNeverReturns(int, void*, std::size_t) {
-  for (;;) ::pause();
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 TEST(ReadAheadTest, TheWholeFileArrivesInOrderInFullBlocksWhateverEachReadReturns) {
@@ -152,10 +150,7 @@ TEST(ReadAheadTest, AFailedReadEndsTheStreamWithTheSystemsReason) {
 TEST(ReadAheadTest, OnlyARegularFileIsOpened) {
   const TempDir dir;
   std::filesystem::create_directory(dir.File("folder"));
-  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
-  // A FIFO without a writer would block an ordinary open for ever.
-  for (const std::string& path :
-       {dir.File("missing"), dir.File("folder"), dir.File("fifo"), std::string("/dev/null")}) {
+  for (const std::string& path : {dir.File("missing"), dir.File("folder"), std::string()}) {
     SCOPED_TRACE(path);
     const auto stream = ReadAhead(path);
     const ReadEvent event = stream->Next(std::chrono::seconds(10));
@@ -164,6 +159,8 @@ TEST(ReadAheadTest, OnlyARegularFileIsOpened) {
   }
   EXPECT_EQ(ReadAhead(dir.File("missing"))->Next(std::chrono::seconds(10)).error,
             std::errc::no_such_file_or_directory);
+  EXPECT_EQ(ReadAhead(dir.File("folder"))->Next(std::chrono::seconds(10)).error,
+            std::errc::is_a_directory);
 }
 
 TEST(ReadAheadTest, TheReaderStaysAtMostTheRingAhead) {
@@ -189,55 +186,11 @@ TEST(ReadAheadTest, TheReaderStaysAtMostTheRingAhead) {
 TEST(ReadAheadTest, ALeftStreamDoesNotWaitForAReadThatNeverReturns) {
   const TempDir dir;
   const std::string path = dir.Write("file.bin", Pattern(kBlock));
-  const std::size_t open_before = OpenDescriptorCount();
   auto stream = ReadAhead(path, SmallBlocks(ReadThatNeverReturns));
   EXPECT_EQ(stream->Next(std::chrono::milliseconds(100)).kind, Kind::kPending);
   const auto start = Clock::now();
   stream.reset();
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-  EXPECT_EQ(OpenDescriptorCount(), open_before);
-}
-
-TEST(ReadAheadTest, OnAFailingMediumTheGoodBlocksArriveThenTheFailure) {
-  const FaultFs faults;
-  SKIP_UNLESS_MOUNTED(faults);
-  const auto stream = ReadAhead(faults.File("fail-at-3m.bin"));
-  const Drained drained = Drain(*stream);
-  EXPECT_EQ(drained.bytes.size(), std::size_t{3} << 20);
-  EXPECT_EQ(drained.last.kind, Kind::kFailed);
-  EXPECT_EQ(drained.last.error, std::errc::io_error);
-
-  const ReadEvent refused = ReadAhead(faults.File("no-open.bin"))->Next(std::chrono::seconds(10));
-  EXPECT_EQ(refused.kind, Kind::kCannotOpen);
-  EXPECT_EQ(refused.error, std::errc::permission_denied);
-}
-
-TEST(ReadAheadTest, AStreamStuckInAHangingReadIsLeftAtOnce) {
-  // The read at 4 MiB waits in the kernel for a file system that does not answer, where no
-  // signal reaches it; the consumer still gets every block before it and can leave at once.
-  const FaultFs faults;
-  SKIP_UNLESS_MOUNTED(faults);
-  const std::size_t open_before = OpenDescriptorCount();
-  auto stream = ReadAhead(faults.File("hang-at-4m.bin"));
-  std::size_t bytes = 0;
-  const auto give_up = Clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    const ReadEvent event = stream->Next(std::chrono::milliseconds(100));
-    if (event.kind == Kind::kData) {
-      bytes += event.size;
-      stream->Recycle();
-      continue;
-    }
-    ASSERT_EQ(event.kind, Kind::kPending);
-    if (faults.WaitForHang(std::chrono::milliseconds(0))) break;
-    ASSERT_LT(Clock::now(), give_up) << "the read never hung";
-  }
-  EXPECT_EQ(bytes, std::size_t{4} << 20);
-  EXPECT_EQ(stream->Next(std::chrono::milliseconds(100)).kind, Kind::kPending);
-  const auto start = Clock::now();
-  stream.reset();
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-  EXPECT_EQ(OpenDescriptorCount(), open_before);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <clocale>
 #include <string>
 
 #include "TempDir.h"
@@ -35,14 +34,6 @@ TEST(ReportFormatTest, GroupsDigitsInThreesWithTheGivenSeparator) {
        "567"},  // narrow no-break space
   };
   for (const auto& c : cases) EXPECT_EQ(GroupDigits(c.size, c.separator), c.expected) << c.size;
-}
-
-TEST(ReportFormatTest, CLocaleStillGroupsWithAComma) {
-  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  std::setlocale(LC_NUMERIC, "C");
-  EXPECT_EQ(analysis::LocaleThousandsSeparator(), ",");
-  EXPECT_EQ(GroupDigits(3145728, analysis::LocaleThousandsSeparator()), "3,145,728");
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(ReportFormatTest, TimeHasFourDigitYearUnpaddedHourAndEverySecond) {
@@ -75,6 +66,7 @@ TEST(ReportFormatTest, HeaderChecksumSumsAndXorsTheFirst512BytesWithZeroPadding)
 
   EXPECT_EQ(HeaderChecksum(dir.Write("empty", "")), 0u);
   EXPECT_FALSE(HeaderChecksum(dir.File("missing")).has_value());
+  EXPECT_FALSE(HeaderChecksum(BytesOf(dir.path())).has_value()) << "a folder has no header";
 }
 
 TEST(ReportFormatTest, ADigestBesideMd5HasALineOfItsOwn) {

@@ -4,13 +4,13 @@
 #include "platform/VersionResource.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 
+#include "NonRegularEntries.h"
 #include "TempDir.h"
 
 namespace {
@@ -97,13 +97,13 @@ TEST(VersionResourceTest, TextBeyondAsciiComesBackAsStored) {
 TEST(VersionResourceTest, FilesThatAreNoImagesHaveNoVersionBlock) {
   TempDir dir;
   const std::string fifo = dir.File("pipe.exe");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(PutFifoWhereTheSystemHasThem(fifo));
   const std::string names[] = {Fixture("not-pe.txt"),
                                Fixture("one-language.rc"),
                                dir.Write("empty.exe", ""),
                                dir.Write("mz.exe", "MZ"),
                                dir.File("missing.exe"),
-                               dir.path().string(),
+                               BytesOf(dir.path()),
                                fifo,
                                ""};
   for (const std::string& name : names) {

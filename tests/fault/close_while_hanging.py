@@ -1,12 +1,18 @@
 #!/usr/bin/python3
-"""The whole program, closed while a read of its file hangs, ends at once with status 0.
+"""The whole program, closed while a look at its file's medium hangs, ends at once with status 0.
 
-Usage: close_while_hanging.py SUMVERA FAULTFS_SCRIPT
+Usage: close_while_hanging.py SUMVERA FAULTFS_SCRIPT [CASE...]
 
-Starts a virtual X display (Xvfb) and the fault file system (FAULTFS_SCRIPT), starts SUMVERA on
-a file whose read hangs at 4 MiB, waits until the read hangs, then closes the window the way a
-window manager does (WM_DELETE_WINDOW) and measures how long the program takes to end. The read
-is still hanging then: the program must not wait for it.
+Starts a virtual X display (Xvfb), and for each case the fault file system (FAULTFS_SCRIPT) with
+a hang armed on one name and call, and SUMVERA: on a file whose read hangs at 4 MiB, on a file
+whose existence, folder, companion checksum file, checksum list or version resource hangs, then
+MD5 Save into a folder whose write or sync hangs, and drops from another X client (XDND) onto the
+report of a file whose read hangs and of a file from a folder that hangs, and onto the field of a
+checksum file that hangs.
+Once the call hangs, the window is closed the way a window manager does (WM_DELETE_WINDOW) and
+the time the program takes to end is measured. The call is still hanging then: the program must
+not wait for it, whatever the kernel does with the thread that made it. Names of cases on the
+command line run those alone.
 
 Exit status: 0 passed, 1 failed, 77 this machine cannot run the test (the reason is printed).
 """
@@ -21,6 +27,45 @@ import time
 
 SKIP = 77
 LIMIT_SECONDS = 2.0
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Points of the window's client area: the report and the field, where drops go, and MD5 Save.
+REPORT_CENTRE = (244, 156)
+FIELD_CENTRE = (340, 20)
+SAVE_BUTTON = (244, 262)
+
+DIGEST = "900150983cd24fb0d6963f7d28e17f72"  # of "abc"
+# Large enough for the version reader to read its header.
+IMAGE = b"MZ" + b"x" * 126
+
+
+class Case:
+    """How the program runs into a hanging call: the files put into the mount first, the call
+    that hangs ("OPERATION /PATH", or None for the read at 4 MiB of hang-at-4m.bin), the file it
+    starts on, and what is done to it once its window shows."""
+
+    def __init__(self, name, hang, start=None, files=(), action=None, target=None):
+        self.name, self.hang, self.start = name, hang, start
+        self.files, self.action, self.target = files, action, target
+
+
+CASES = [
+    Case("hashing-read", None, start="hang-at-4m.bin"),
+    Case("existence", "getattr /plain/a.bin", start="plain/a.bin"),
+    Case("long-name", "readdir /plain", start="plain/a.bin"),
+    Case("companion-search", "getattr /plain/a.bin.md5", start="plain/a.bin"),
+    Case("companion-read", "read /plain/a.bin.md5sum", start="plain/a.bin",
+         files=(("plain/a.bin.md5sum", DIGEST + "  a.bin\n"),)),
+    Case("list-search", "open /plain/MD5SUMS", start="plain/a.bin",
+         files=(("plain/MD5SUMS", DIGEST + "  a.bin\n"),)),
+    Case("version-reader", "read /plain/a.bin", start="plain/a.bin"),
+    Case("save-write", "write /plain/", start="plain/a.bin", action="save"),
+    Case("save-sync", "fsync /plain/", start="plain/a.bin", action="save"),
+    Case("drop-hashing-read", None, action="drop", target=REPORT_CENTRE),
+    Case("drop-onto-report", "readdir /plain", action="drop", target=REPORT_CENTRE),
+    Case("drop-onto-field", "read /plain/sums.md5", action="drop", target=FIELD_CENTRE,
+         files=(("plain/sums.md5", DIGEST + "  a.bin\n"),)),
+]
 
 
 def skip(reason):
@@ -65,11 +110,14 @@ def start_display(scratch):
 
 
 def find_window(connection):
-    """The program's top-level window, by its title."""
+    """The program's top-level window, by its title and class (the toolkit's client leader
+    window bears the program's name too, without a class)."""
     root = connection.screen().root
     for window in root.query_tree().children:
         try:
             name = window.get_wm_name()
+            if window.get_wm_class() is None:
+                continue
         except Exception:
             continue
         if isinstance(name, bytes):
@@ -90,27 +138,24 @@ def close_window(connection, window):
     connection.flush()
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        return 2
-    program, faultfs = sys.argv[1:]
-    if shutil.which("Xvfb") is None:
-        skip("Xvfb is missing (Debian: xvfb)")
-    try:
-        import Xlib.display  # noqa: F401
-    except ImportError:
-        skip("the Python module Xlib is missing (Debian: python3-xlib)")
-    try:
-        os.close(os.open("/dev/fuse", os.O_RDWR))
-    except OSError as error:
-        skip("/dev/fuse cannot be opened: %s" % error)
+def click(connection, window, x, y):
+    """Clicks the left mouse button at (x, y) of `window` through XTEST."""
+    from Xlib import X
+    from Xlib.ext import xtest
+    origin = window.translate_coords(connection.screen().root, 0, 0)
+    xtest.fake_input(connection, X.MotionNotify, x=x - origin.x, y=y - origin.y)
+    xtest.fake_input(connection, X.ButtonPress, 1)
+    xtest.fake_input(connection, X.ButtonRelease, 1)
+    connection.sync()
 
-    scratch = tempfile.mkdtemp(prefix="sumvera-close-")
-    mount = os.path.join(scratch, "mount")
-    state = os.path.join(scratch, "state")
-    os.mkdir(mount)
-    os.mkdir(state)
+
+def run_case(case, program, faultfs, display, connection, scratch):
+    """One case on a fresh mount and a fresh program; True when it passed."""
+    import xdnd_source
+    mount = os.path.join(scratch, case.name, "mount")
+    state = os.path.join(scratch, case.name, "state")
+    os.makedirs(mount)
+    os.makedirs(state)
     log = os.path.join(state, "log")
 
     def log_has(word):
@@ -120,7 +165,7 @@ def main():
         except OSError:
             return False
 
-    server = xvfb = sumvera = None
+    server = sumvera = None
     try:
         server = subprocess.Popen([sys.executable, faultfs, mount, state, "--hang-seconds", "30"],
                                   stdout=subprocess.DEVNULL,
@@ -129,10 +174,14 @@ def main():
                 or not log_has("ready"):
             with open(os.path.join(state, "errors")) as errors:
                 skip("the fault file system could not be mounted: " + errors.read().strip())
-
-        xvfb, display, connection = start_display(scratch)
-        if xvfb is None:
-            skip("Xvfb did not start")
+        with open(os.path.join(mount, "plain", "a.bin"), "wb") as out:
+            out.write(IMAGE)
+        for name, text in case.files:
+            with open(os.path.join(mount, name), "w") as out:
+                out.write(text)
+        if case.hang is not None:
+            with open(os.path.join(state, "hangs"), "w") as hangs:
+                hangs.write(case.hang + "\n")
 
         environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
         # In a sanitizer build the leak check runs after the program's own end, over every
@@ -141,41 +190,68 @@ def main():
         # own code for leaks.
         if "ASAN_OPTIONS" in environment:
             environment["ASAN_OPTIONS"] += ":detect_leaks=0"
-        sumvera = subprocess.Popen([program, os.path.join(mount, "hang-at-4m.bin")],
-                                   env=environment, cwd=scratch)
-        if not wait_for(lambda: log_has("hang"), 20):
-            print("FAILED: the program never reached the hanging read")
-            return 1
+        arguments = [program] + ([os.path.join(mount, case.start)] if case.start else [])
+        sumvera = subprocess.Popen(arguments, env=environment, cwd=scratch)
         window = None
 
         def found():
             nonlocal window
             window = find_window(connection)
             return window is not None
-        if not wait_for(found, 5):
-            print("FAILED: the program's window was not found")
-            return 1
+        if not wait_for(found, 20):
+            print("FAILED: %s: the program's window was not found" % case.name)
+            return False
 
-        time.sleep(0.3)  # the analysis is waiting on the read now
+        hang_line = "hang " + (case.hang or "")
+        if case.action == "save":
+            # The analysis of a small file ends at once; MD5 Save is clicked until its write
+            # begins, since the button is enabled only once the analysis has ended.
+            def saving():
+                click(connection, window, *SAVE_BUTTON)
+                return wait_for(lambda: log_has(hang_line), 0.5)
+            reached = wait_for(saving, 20, 0)
+        elif case.action == "drop":
+            if case.hang is None:
+                dropped = os.path.join(mount, "hang-at-4m.bin")
+            elif case.target == FIELD_CENTRE:
+                dropped = os.path.join(mount, "plain", "sums.md5")
+            else:
+                dropped = os.path.join(mount, "plain", "a.bin")
+            # The drop is taken, and the handler runs into the hang before it can finish it.
+            xdnd_source.drop_files(connection, window, case.target[0], case.target[1],
+                                   [dropped], timeout=1.0)
+            reached = wait_for(lambda: log_has(hang_line), 20)
+        else:
+            reached = wait_for(lambda: log_has(hang_line), 20)
+        if not reached:
+            print("FAILED: %s: the program never reached the hanging call (%s)"
+                  % (case.name, case.hang or "the read at 4 MiB"))
+            return False
+
+        time.sleep(0.3)  # the program is waiting on the call now
         closed = time.monotonic()
         close_window(connection, window)
         try:
             status = sumvera.wait(timeout=10)
         except subprocess.TimeoutExpired:
-            print("FAILED: the program was still running 10 s after its window was closed")
-            return 1
+            print("FAILED: %s: the program was still running 10 s after its window was closed"
+                  % case.name)
+            return False
         took = time.monotonic() - closed
         still_hanging = not os.path.exists(os.path.join(state, "release"))
-        print("closed during a hanging read: the program ended after %.3f s with status %d"
-              " (the read was %s)" % (took, status, "still hanging" if still_hanging else "over"))
+        print("%s: closed while %s hung: the program ended after %.3f s with status %d"
+              " (the call was %s)" % (case.name, case.hang or "the read at 4 MiB", took, status,
+                                      "still hanging" if still_hanging else "over"))
         if status != 0:
-            print("FAILED: status %d, not 0" % status)
-            return 1
+            print("FAILED: %s: status %d, not 0" % (case.name, status))
+            return False
         if took > LIMIT_SECONDS:
-            print("FAILED: it took more than %.1f s" % LIMIT_SECONDS)
-            return 1
-        print("PASSED")
-        return 0
+            print("FAILED: %s: it took more than %.1f s" % (case.name, LIMIT_SECONDS))
+            return False
+        if case.action == "save" and os.path.exists(os.path.join(mount, "plain", "a.bin.md5")):
+            print("FAILED: %s: a checksum file took the name before it was written" % case.name)
+            return False
+        return True
     finally:
         open(os.path.join(state, "release"), "w").close()
         if sumvera is not None and sumvera.poll() is None:
@@ -189,6 +265,49 @@ def main():
                 server.kill()
                 server.wait()
             subprocess.run(["umount", "-l", mount], stderr=subprocess.DEVNULL)
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    program, faultfs = sys.argv[1:3]
+    chosen = sys.argv[3:]
+    cases = [case for case in CASES if not chosen or case.name in chosen]
+    if not cases:
+        print("no such case; the cases: " + " ".join(case.name for case in CASES))
+        return 2
+    if shutil.which("Xvfb") is None:
+        skip("Xvfb is missing (Debian: xvfb)")
+    try:
+        import Xlib.display  # noqa: F401
+    except ImportError:
+        skip("the Python module Xlib is missing (Debian: python3-xlib)")
+    try:
+        os.close(os.open("/dev/fuse", os.O_RDWR))
+    except OSError as error:
+        skip("/dev/fuse cannot be opened: %s" % error)
+
+    try:
+        from Xlib.ext import xtest  # noqa: F401
+    except ImportError:
+        skip("the Python module Xlib is missing (Debian: python3-xlib)")
+    sys.path.insert(0, os.path.join(HERE, "..", "windows"))
+
+    scratch = tempfile.mkdtemp(prefix="sumvera-close-")
+    xvfb = None
+    try:
+        xvfb, display, connection = start_display(scratch)
+        if xvfb is None:
+            skip("Xvfb did not start")
+        failed = [case.name for case in cases
+                  if not run_case(case, program, faultfs, display, connection, scratch)]
+        if failed:
+            print("FAILED: " + " ".join(failed))
+            return 1
+        print("PASSED (%d cases)" % len(cases))
+        return 0
+    finally:
         if xvfb is not None:
             xvfb.terminate()
             xvfb.wait()

@@ -12,6 +12,20 @@ Files (all 8 MiB of zeros unless said otherwise):
   no-open.bin      cannot be opened (EACCES)
   store/           a writable folder kept in memory; syncing the folder itself fails with EIO
                    (files in it sync fine), as on a medium that loses its folder updates
+  plain/           a writable folder kept in memory where everything works
+
+Hangs on chosen names, armed while the file system runs: each line "OPERATION PATH" of
+STATE_FOLDER/hangs makes the first such call on PATH (a path inside the mount, "/plain/a.bin"; one
+that ends in "/" stands for every entry of that folder) wait until STATE_FOLDER/release exists or
+--hang-seconds have passed, as a share does that stopped answering. The operations:
+  getattr   every look at the entry (stat, and the lookup of any call that names it)
+  open      opening the file
+  readdir   listing the folder
+  read      the read of the file's first bytes
+  write     a write into the file
+  fsync     syncing the file
+Each line hangs once and is logged as "hang OPERATION PATH" in STATE_FOLDER/log. The kernel keeps
+no attributes or names for later: every look reaches the file system.
 
 Runs in the foreground until unmounted or terminated. Writes "ready" to STATE_FOLDER/log once
 the file system answers. Needs Debian's python3-fusepy (module fusepy) and a usable /dev/fuse.
@@ -35,57 +49,102 @@ SIZE = 8 * MIB
 FAIL_AT = 3 * MIB
 HANG_AT = 4 * MIB
 READ_ONLY = ("/fail-at-3m.bin", "/hang-at-4m.bin", "/no-open.bin")
+# The writable folders, and whether syncing the folder itself works.
+WRITABLE = {"/store": False, "/plain": True}
+HANG_OPERATIONS = ("getattr", "open", "readdir", "read", "write", "fsync")
 
 
 class FaultFs(Operations):
     def __init__(self, state, hang_seconds):
         self.state = state
         self.hang_seconds = hang_seconds
-        self.lock = threading.Lock()
-        self.store = {}  # name -> bytearray, the files of store/
+        self.mutex = threading.Lock()
+        self.store = {}  # path -> bytearray, the files of the writable folders
         self.modes = {}
         self.now = time.time()
         self.hung = False
+        self.fired = set()  # the armed hangs that have hung already
 
     # -- helpers ---------------------------------------------------------------------------
     def log(self, line):
-        with self.lock, open(os.path.join(self.state, "log"), "a") as log:
+        with self.mutex, open(os.path.join(self.state, "log"), "a") as log:
             log.write(line + "\n")
 
     def released(self):
         return os.path.exists(os.path.join(self.state, "release"))
 
+    def wait_for_release(self):
+        deadline = time.monotonic() + self.hang_seconds
+        while not self.released() and time.monotonic() < deadline:
+            time.sleep(0.02)
+
+    def armed(self):
+        try:
+            with open(os.path.join(self.state, "hangs")) as lines:
+                rules = [line.split(None, 1) for line in lines]
+        except OSError:
+            return []
+        return [(rule[0], rule[1].strip()) for rule in rules
+                if len(rule) == 2 and rule[0] in HANG_OPERATIONS]
+
+    def maybe_hang(self, operation, path):
+        """Hangs here when an armed line names this call and has not hung yet."""
+        for rule_operation, rule_path in self.armed():
+            if rule_operation != operation:
+                continue
+            if rule_path.endswith("/"):
+                if os.path.dirname(path) + "/" != rule_path:
+                    continue
+            elif rule_path != path:
+                continue
+            with self.mutex:
+                if (rule_operation, rule_path) in self.fired:
+                    continue
+                self.fired.add((rule_operation, rule_path))
+            self.log("hang %s %s" % (operation, path))
+            self.wait_for_release()
+            return
+
     @staticmethod
-    def store_name(path):
-        if path.startswith("/store/") and "/" not in path[len("/store/"):]:
-            return path[len("/store/"):]
-        return None
+    def folder_of(path):
+        folder, name = os.path.split(path)
+        return folder if folder in WRITABLE and name else None
+
+    def store_name(self, path):
+        """The key of a file in a writable folder, or None when the path is no such file."""
+        return path if self.folder_of(path) is not None else None
 
     # -- metadata --------------------------------------------------------------------------
     def getattr(self, path, fh=None):
+        self.maybe_hang("getattr", path)
+        return self.attributes(path)
+
+    def attributes(self, path):
         base = dict(st_uid=os.getuid(), st_gid=os.getgid(), st_atime=self.now,
                     st_mtime=self.now, st_ctime=self.now)
-        if path in ("/", "/store"):
+        if path == "/" or path in WRITABLE:
             return dict(base, st_mode=stat.S_IFDIR | 0o755, st_nlink=2)
         if path in READ_ONLY:
             return dict(base, st_mode=stat.S_IFREG | 0o444, st_nlink=1, st_size=SIZE)
         name = self.store_name(path)
-        with self.lock:
+        with self.mutex:
             if name is not None and name in self.store:
                 return dict(base, st_mode=stat.S_IFREG | self.modes[name], st_nlink=1,
                             st_size=len(self.store[name]))
         raise FuseOSError(errno.ENOENT)
 
     def readdir(self, path, fh):
+        self.maybe_hang("readdir", path)
         if path == "/":
-            return [".", "..", "store"] + [p[1:] for p in READ_ONLY]
-        if path == "/store":
-            with self.lock:
-                return [".", ".."] + sorted(self.store)
+            return [".", ".."] + [p[1:] for p in WRITABLE] + [p[1:] for p in READ_ONLY]
+        if path in WRITABLE:
+            with self.mutex:
+                return [".", ".."] + sorted(os.path.basename(p) for p in self.store
+                                            if os.path.dirname(p) == path)
         raise FuseOSError(errno.ENOTDIR)
 
     def access(self, path, amode):
-        self.getattr(path)
+        self.attributes(path)
         return 0
 
     def statfs(self, path):
@@ -94,25 +153,26 @@ class FaultFs(Operations):
 
     # -- the failing files -----------------------------------------------------------------
     def open(self, path, flags):
+        self.maybe_hang("open", path)
         if path == "/no-open.bin":
             raise FuseOSError(errno.EACCES)
-        self.getattr(path)
+        self.attributes(path)
         return 0
 
     def read(self, path, size, offset, fh):
+        if offset == 0:
+            self.maybe_hang("read", path)
         if path == "/fail-at-3m.bin" and offset + size > FAIL_AT:
             if offset >= FAIL_AT:
                 raise FuseOSError(errno.EIO)
             size = FAIL_AT - offset  # the good part first; the next read fails
         if path == "/hang-at-4m.bin" and offset + size > HANG_AT and not self.hung:
             self.log("hang %d" % offset)
-            deadline = time.monotonic() + self.hang_seconds
-            while not self.released() and time.monotonic() < deadline:
-                time.sleep(0.02)
+            self.wait_for_release()
             self.hung = True  # one hang per mount; the reads after it answer at once
         name = self.store_name(path)
         if name is not None:
-            with self.lock:
+            with self.mutex:
                 return bytes(self.store[name][offset:offset + size])
         return b"\0" * max(0, min(size, SIZE - offset))
 
@@ -121,14 +181,15 @@ class FaultFs(Operations):
         name = self.store_name(path)
         if name is None:
             raise FuseOSError(errno.EACCES)
-        with self.lock:
+        with self.mutex:
             self.store[name] = bytearray()
             self.modes[name] = mode & 0o7777
         return 0
 
     def write(self, path, data, offset, fh):
+        self.maybe_hang("write", path)
         name = self.store_name(path)
-        with self.lock:
+        with self.mutex:
             buffer = self.store[name]
             if len(buffer) < offset:
                 buffer.extend(b"\0" * (offset - len(buffer)))
@@ -139,7 +200,7 @@ class FaultFs(Operations):
         name = self.store_name(path)
         if name is None:
             raise FuseOSError(errno.EACCES)
-        with self.lock:
+        with self.mutex:
             del self.store[name][length:]
         return 0
 
@@ -147,7 +208,7 @@ class FaultFs(Operations):
         name = self.store_name(path)
         if name is None:
             raise FuseOSError(errno.EPERM)
-        with self.lock:
+        with self.mutex:
             self.modes[name] = mode & 0o7777
         return 0
 
@@ -161,7 +222,7 @@ class FaultFs(Operations):
         old_name, new_name = self.store_name(old), self.store_name(new)
         if old_name is None or new_name is None:
             raise FuseOSError(errno.EXDEV)
-        with self.lock:
+        with self.mutex:
             if old_name not in self.store:
                 raise FuseOSError(errno.ENOENT)
             self.store[new_name] = self.store.pop(old_name)
@@ -170,7 +231,7 @@ class FaultFs(Operations):
 
     def unlink(self, path):
         name = self.store_name(path)
-        with self.lock:
+        with self.mutex:
             if name is None or name not in self.store:
                 raise FuseOSError(errno.ENOENT)
             del self.store[name]
@@ -178,10 +239,13 @@ class FaultFs(Operations):
         return 0
 
     def fsync(self, path, datasync, fh):
+        self.maybe_hang("fsync", path)
         return 0
 
     def fsyncdir(self, path, datasync, fh):
-        raise FuseOSError(errno.EIO)
+        if not WRITABLE.get(path, False):
+            raise FuseOSError(errno.EIO)
+        return 0
 
     def flush(self, path, fh):
         return 0
@@ -220,7 +284,10 @@ def main():
     Ready(mountpoint, fs).start()
     # direct_io: every read reaches us, so the faults sit exactly where the offsets say, whatever
     # the page cache holds.
-    FUSE(fs, mountpoint, foreground=True, nothreads=False, direct_io=True)
+    # No attribute or entry kept by the kernel: every look reaches the file system, so that a hang
+    # armed on a name is met by the next look at it.
+    FUSE(fs, mountpoint, foreground=True, nothreads=False, direct_io=True, attr_timeout=0,
+         entry_timeout=0, negative_timeout=0)
     return 0
 
 

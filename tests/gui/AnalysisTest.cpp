@@ -1,15 +1,9 @@
 // The analysis of one file on the real window: the report line by line, the companion checksum
 // file, hashing with Cancel, the busy cursor, and the command-line start.
 
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utime.h>
-
-#include <QApplication>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "FormFixture.h"
 
@@ -28,11 +22,13 @@ void SetLocalMTime(const std::string& path, int year, int month, int day, int ho
   local.tm_min = minute;
   local.tm_sec = second;
   local.tm_isdst = -1;
-  const utimbuf times{std::mktime(&local), std::mktime(&local)};
-  ASSERT_EQ(::utime(path.c_str(), &times), 0);
+  const std::time_t time = std::mktime(&local);
+  ASSERT_NE(time, std::time_t(-1));
+  std::filesystem::last_write_time(
+      path, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(time)));
 }
 
-class AnalysisTest : public FormFixture {};
+using AnalysisTest = FormFixture;
 
 TEST_F(AnalysisTest, ReportListsSystemNameVersionsSizeTimeAndDigest) {
   const std::string file = dir.Write("sample.bin", "abc");
@@ -53,8 +49,8 @@ TEST_F(AnalysisTest, ReportListsSystemNameVersionsSizeTimeAndDigest) {
   EXPECT_EQ(CurrentFileSize, 3);
   // Clear, Copy, Close, MD5 up and MD5 Save; Cancel and Compare off; Copy has the focus.
   EXPECT_EQ(EnabledButtons(), "1111010");
-  EXPECT_EQ(QApplication::focusWidget(), &form.Button2);
-  EXPECT_EQ(form.ProgressBar1.value(), 0);
+  EXPECT_TRUE(form.Button2.Focused());
+  EXPECT_EQ(form.ProgressBar1.Position(), 0);
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
@@ -76,11 +72,11 @@ TEST_F(AnalysisTest, EmptyOldAndLargeFilesShowSizeAndDateInFull) {
 }
 
 TEST_F(AnalysisTest, MissingFilesAndFoldersLeaveEverythingAsItWas) {
-  const std::string before = form.Memo1.toPlainText().toStdString();
+  const std::string before = form.Memo1.Text();
   form.AnalyzeFile(dir.File("missing"));
   form.AnalyzeFile(dir.path().string());
   form.AnalyzeFile("");
-  EXPECT_EQ(form.Memo1.toPlainText().toStdString(), before);
+  EXPECT_EQ(form.Memo1.Text(), before);
   EXPECT_EQ(EnabledButtons(), "1010000");
 }
 
@@ -90,11 +86,11 @@ TEST_F(AnalysisTest, CompanionChecksumFileIsFoundAndCompared) {
 
   form.AnalyzeFile(file);
 
-  EXPECT_EQ(form.Edit1.text().toStdString(), kAbcDigest);
+  EXPECT_EQ(form.Edit1.Text(), kAbcDigest);
   EXPECT_EQ(LastReportLine(), "・比較結果：ハッシュ値が一致しました！");
   ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "ハッシュ値（MD5）が一致しました。");
-  EXPECT_EQ(boxes.boxes()[0].icon, QMessageBox::Information);
+  EXPECT_EQ(boxes.boxes()[0].text, "ハッシュ値（MD5）が一致しました。");
+  EXPECT_EQ(boxes.boxes()[0].type, TMsgDlgType::mtInformation);
   // An analysis leaves Compare to the caller: off here.
   EXPECT_EQ(EnabledButtons(), "1111010");
 }
@@ -102,30 +98,30 @@ TEST_F(AnalysisTest, CompanionChecksumFileIsFoundAndCompared) {
 TEST_F(AnalysisTest, TextInTheEntryFieldIsKeptAndNoCompanionIsSearched) {
   const std::string file = dir.Write("a.bin", "abc");
   dir.Write("a.bin.md5", "d41d8cd98f00b204e9800998ecf8427e a.bin\r\n");
-  form.Edit1.setText(QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));  // upper case matches
+  form.Edit1.SetText("900150983CD24FB0D6963F7D28E17F72");  // upper case matches
 
   form.AnalyzeFile(file);
 
-  EXPECT_EQ(form.Edit1.text().toStdString(), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(form.Edit1.Text(), "900150983CD24FB0D6963F7D28E17F72");
   EXPECT_EQ(LastReportLine(), "・比較結果：ハッシュ値が一致しました！");
 
   // A second file is compared with the same text: now a mismatch, with a warning.
   form.AnalyzeFile(dir.Write("b.bin", "abd"));
   EXPECT_EQ(LastReportLine(), "・比較結果：ハッシュ値が一致しません！");
   ASSERT_EQ(boxes.boxes().size(), 2u);
-  EXPECT_EQ(boxes.boxes()[1].icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes.boxes()[1].type, TMsgDlgType::mtWarning);
 }
 
 TEST_F(AnalysisTest, CancelEndsTheHashingWithAnEmptyDigestLine) {
   const std::string big = SparseFile("big.img", std::int64_t{8} << 30);
-  form.Edit1.setText(QString::fromLatin1(kAbcDigest));
+  form.Edit1.SetText(kAbcDigest);
   bool seen_busy_cursor = false;
   std::string state_while_hashing;
   WhileBusy([&] {
-    if (!form.Button5.isEnabled()) return false;
-    seen_busy_cursor = form.Memo1.viewport()->cursor().shape() == Qt::WaitCursor;
+    if (!form.Button5.Enabled()) return false;
+    seen_busy_cursor = ShowsBusyCursor(form.Memo1);
     state_while_hashing = EnabledButtons();
-    form.Button5.click();
+    form.Button5.Click();
     return true;
   });
 
@@ -133,12 +129,13 @@ TEST_F(AnalysisTest, CancelEndsTheHashingWithAnEmptyDigestLine) {
 
   EXPECT_EQ(state_while_hashing, "0000100");  // Cancel alone while the file is hashed
   EXPECT_TRUE(seen_busy_cursor);
-  EXPECT_EQ(form.Memo1.viewport()->cursor().shape(), Qt::IBeamCursor);
+  EXPECT_FALSE(ShowsBusyCursor(form.Memo1));
+  EXPECT_EQ(form.Memo1.Cursor(), TCursor::crDefault);
   EXPECT_EQ(LastReportLine(), "・ハッシュ値(MD5)：");
   EXPECT_TRUE(CurrentDigest.empty());
   EXPECT_TRUE(boxes.boxes().empty());  // no comparison after a cancelled hashing
   EXPECT_EQ(EnabledButtons(), "1110000");
-  EXPECT_EQ(QApplication::focusWidget(), &form.Button2);
+  EXPECT_TRUE(form.Button2.Focused());
 }
 
 TEST_F(AnalysisTest, BusyCursorOnlyFromOneMebibyte) {
@@ -151,13 +148,14 @@ TEST_F(AnalysisTest, BusyCursorOnlyFromOneMebibyte) {
     const std::string file = SparseFile("f" + std::to_string(c.size), c.size);
     bool busy = false;
     WhileBusy([&] {
-      if (!form.Button5.isEnabled()) return false;
-      busy = form.Memo1.viewport()->cursor().shape() == Qt::WaitCursor;
+      if (!form.Button5.Enabled()) return false;
+      busy = ShowsBusyCursor(form.Memo1);
       return true;
     });
     form.AnalyzeFile(file);
     EXPECT_EQ(busy, c.busy);
-    EXPECT_EQ(form.Memo1.viewport()->cursor().shape(), Qt::IBeamCursor);
+    EXPECT_FALSE(ShowsBusyCursor(form.Memo1));
+    EXPECT_EQ(form.Memo1.Cursor(), TCursor::crDefault);
   }
 }
 
@@ -172,20 +170,6 @@ TEST_F(AnalysisTest, DeveloperMarkerAddsTheHeaderChecksumLine) {
   EXPECT_EQ(ReportLines()[0], "・チェックサム：0x303");  // sum 3 * 256 + xor 3
 }
 
-TEST_F(AnalysisTest, NameThatIsNotUtf8IsAnalysedAndHashedUnderItsOwnBytes) {
-  const std::string file = dir.Write("\x95\x5C\x8E\xA6.bin", "abc");  // Shift-JIS bytes
-  form.AnalyzeFile(file);
-  EXPECT_EQ(LastReportLine(), std::string("・ハッシュ値(MD5)：") + kAbcDigest);
-  EXPECT_EQ(CurrentDigestPath, file);
-
-  // Saved beside it under its own bytes, with those bytes in the line.
-  form.Button6.click();
-  std::ifstream saved(file + ".md5", std::ios::binary);
-  const std::string contents((std::istreambuf_iterator<char>(saved)), {});
-  EXPECT_EQ(contents, std::string(kAbcDigest) + " \x95\x5C\x8E\xA6.bin\r\n");
-  EXPECT_TRUE(boxes.boxes().empty());
-}
-
 TEST_F(AnalysisTest, CommandLineFileIsAnalysedOnceAtTheFirstActivation) {
   const std::string file = dir.Write("cmd.bin", "abc");
   dir.Write("cmd.bin.md5", std::string(kAbcDigest) + "  cmd.bin\n");
@@ -194,7 +178,7 @@ TEST_F(AnalysisTest, CommandLineFileIsAnalysedOnceAtTheFirstActivation) {
 
   bool drops_refused = false;
   WhileBusy([&] {
-    if (form.Tag == 0 || form.Button1.isEnabled()) return false;
+    if (form.Tag == 0 || form.Button1.Enabled()) return false;
     drops_refused = !form.FileDrop1.Active();
     return true;
   });
@@ -204,7 +188,7 @@ TEST_F(AnalysisTest, CommandLineFileIsAnalysedOnceAtTheFirstActivation) {
   EXPECT_TRUE(form.FileDrop1.Active());
   EXPECT_EQ(LastReportLine(), "・比較結果：ハッシュ値が一致しました！");
   // After the command-line analysis Compare stays off although a valid digest was found.
-  EXPECT_FALSE(form.Button7.isEnabled());
+  EXPECT_FALSE(form.Button7.Enabled());
 
   form.FormActivate();  // later activations do nothing
   EXPECT_EQ(boxes.boxes().size(), 1u);
@@ -215,7 +199,7 @@ TEST_F(AnalysisTest, MissingCommandLineFileLeavesThePrompt) {
   form.Tag = 0;
   form.FormActivate();
   EXPECT_EQ(form.Tag, 1);
-  EXPECT_EQ(form.Memo1.toPlainText().toStdString(), "対象ファイルをドロップして下さい。");
+  EXPECT_EQ(form.Memo1.Text(), "対象ファイルをドロップして下さい。");
 }
 
 }  // namespace

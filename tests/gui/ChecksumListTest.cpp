@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 
-#include "Drops.h"
 #include "FormFixture.h"
 #include "TestData.h"
 
@@ -48,14 +47,14 @@ TEST_F(ChecksumListTest, DroppedListGivesTheLineOfTheHashedFile) {
     SCOPED_TRACE(c.what);
     boxes.clear();
     const std::size_t lines = ReportLines().size();
-    ASSERT_TRUE(DropFiles(&form.Edit1, {dir.Write(c.list, c.contents)}));
-    EXPECT_EQ(form.Edit1.text().toStdString(), c.edit1);
+    ASSERT_TRUE(DropFiles(form.Edit1, {dir.Write(c.list, c.contents)}));
+    EXPECT_EQ(form.Edit1.Text(), c.edit1);
     EXPECT_EQ(LastReportLine(), c.match ? kMatchLine : kMismatchLine);
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text.toStdString(), c.match ? kMatchBox : kMismatchBox);
+    EXPECT_EQ(boxes.boxes()[0].text, c.match ? kMatchBox : kMismatchBox);
     // Each result replaces the one before it: the report has one result line at most.
     EXPECT_LE(ReportLines().size(), lines + 1);
-    EXPECT_TRUE(form.Button7.isEnabled());
+    EXPECT_TRUE(form.Button7.Enabled());
   }
 }
 
@@ -70,18 +69,18 @@ TEST_F(ChecksumListTest, ListDroppedDuringTheHashingIsReadForTheFileBeingHashed)
       dir.Write("lists/MD5SUMS", kAbcDigest + "  first.bin\n" + zeros_digest + "  big.img\n");
   bool dropped = false;
   WhileBusy([&] {
-    if (!form.Button5.isEnabled()) return false;
-    dropped = DropFiles(&form.Edit1, {list});
+    if (!form.Button5.Enabled()) return false;
+    dropped = DropFiles(form.Edit1, {list});
     return true;
   });
 
-  ASSERT_TRUE(DropFiles(&form.Memo1, {big}));
+  ASSERT_TRUE(DropFiles(form.Memo1, {big}));
 
   EXPECT_TRUE(dropped);
-  EXPECT_EQ(form.Edit1.text().toStdString(), zeros_digest);
+  EXPECT_EQ(form.Edit1.Text(), zeros_digest);
   EXPECT_EQ(LastReportLine(), kMatchLine);
   ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].text.toStdString(), kMatchBox);
+  EXPECT_EQ(boxes.boxes()[0].text, kMatchBox);
 }
 
 TEST_F(ChecksumListTest, AnalysisFindsAListBesideTheFileOnlyWithoutACompanion) {
@@ -121,12 +120,12 @@ TEST_F(ChecksumListTest, AnalysisFindsAListBesideTheFileOnlyWithoutACompanion) {
     const std::string sub = "case" + std::to_string(folder++) + "/";
     std::filesystem::create_directory(dir.File(sub));
     for (const auto& [name, contents] : c.files) dir.Write(sub + name, contents);
-    form.Edit1.clear();
+    form.Edit1.Clear();
     boxes.clear();
 
     form.AnalyzeFile(dir.Write(sub + "data.bin", "abc"));
 
-    EXPECT_EQ(form.Edit1.text().toStdString(), c.edit1);
+    EXPECT_EQ(form.Edit1.Text(), c.edit1);
     EXPECT_EQ(LastReportLine(), c.last_line);
     EXPECT_EQ(boxes.boxes().size(), c.edit1.empty() ? 0u : 1u);
   }

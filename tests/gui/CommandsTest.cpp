@@ -1,9 +1,5 @@
 // Buttons, keys and drops on the real window, driven as a user would.
 
-#include <QApplication>
-#include <QClipboard>
-
-#include "Drops.h"
 #include "FormFixture.h"
 
 namespace {
@@ -11,18 +7,25 @@ namespace {
 constexpr const char* kAbcDigest = "900150983cd24fb0d6963f7d28e17f72";  // md5sum of "abc"
 const std::string kMatchLine = "・比較結果：ハッシュ値が一致しました！";
 
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
 class CommandsTest : public FormFixture {
  protected:
   // Drops `file` onto the report view and waits for nothing: the handler runs inside the drop.
   void DropOnReport(const std::vector<std::string>& files) {
-    ASSERT_TRUE(DropFiles(&form.Memo1, files));
+    ASSERT_TRUE(DropFiles(form.Memo1, files));
   }
 };
 
 TEST_F(CommandsTest, DropOnTheReportAnalysesTheFirstFileAndReevaluatesCompare) {
   const std::string first = dir.Write("first.bin", "abc");
   const std::string second = dir.Write("second.bin", "xyz");
-  form.Edit1.setText(QString::fromLatin1(kAbcDigest));
+  form.Edit1.SetText(kAbcDigest);
 
   DropOnReport({first, second});
 
@@ -37,8 +40,8 @@ TEST_F(CommandsTest, SecondDropOnTheReportIsRefusedWhileAFileIsAnalysed) {
   const std::string other = dir.Write("other.bin", "abc");
   bool second_accepted = true;
   WhileBusy([&] {
-    if (!form.Button5.isEnabled()) return false;
-    second_accepted = DropFiles(&form.Memo1, {other});
+    if (!form.Button5.Enabled()) return false;
+    second_accepted = DropFiles(form.Memo1, {other});
     return true;
   });
 
@@ -53,43 +56,43 @@ TEST_F(CommandsTest, ChecksumFileDroppedOnTheFieldIsReadAndComparedOnce) {
   form.AnalyzeFile(dir.Write("data.bin", "abc"));
   const std::string sums = dir.Write("sums.md5", std::string(kAbcDigest) + "  data.bin\n");
 
-  ASSERT_TRUE(DropFiles(&form.Edit1, {sums}));
-  EXPECT_EQ(form.Edit1.text().toStdString(), kAbcDigest);
+  ASSERT_TRUE(DropFiles(form.Edit1, {sums}));
+  EXPECT_EQ(form.Edit1.Text(), kAbcDigest);
   EXPECT_EQ(LastReportLine(), kMatchLine);
-  EXPECT_TRUE(form.Button7.isEnabled());
+  EXPECT_TRUE(form.Button7.Enabled());
   EXPECT_TRUE(form.FileDrop2.Active());
 
   const std::size_t lines = ReportLines().size();
-  ASSERT_TRUE(DropFiles(&form.Edit1, {sums}));  // the second result replaces the first
+  ASSERT_TRUE(DropFiles(form.Edit1, {sums}));  // the second result replaces the first
   EXPECT_EQ(ReportLines().size(), lines);
   ASSERT_EQ(boxes.boxes().size(), 2u);
-  EXPECT_EQ(boxes.boxes()[1].text.toStdString(), "ハッシュ値（MD5）が一致しました。");
+  EXPECT_EQ(boxes.boxes()[1].text, "ハッシュ値（MD5）が一致しました。");
 
   // A file without a digest empties the field: nothing to compare, Compare off.
-  ASSERT_TRUE(DropFiles(&form.Edit1, {dir.Write("notes.txt", "no digest here\n")}));
-  EXPECT_TRUE(form.Edit1.text().isEmpty());
-  EXPECT_FALSE(form.Button7.isEnabled());
+  ASSERT_TRUE(DropFiles(form.Edit1, {dir.Write("notes.txt", "no digest here\n")}));
+  EXPECT_TRUE(form.Edit1.Text().empty());
+  EXPECT_FALSE(form.Button7.Enabled());
   EXPECT_EQ(boxes.boxes().size(), 2u);
 
   // A name that does not exist changes nothing.
-  form.Edit1.setText(QStringLiteral("typed"));
-  ASSERT_TRUE(DropFiles(&form.Edit1, {dir.File("gone.md5")}));
-  EXPECT_EQ(form.Edit1.text(), QStringLiteral("typed"));
+  form.Edit1.SetText("typed");
+  ASSERT_TRUE(DropFiles(form.Edit1, {dir.File("gone.md5")}));
+  EXPECT_EQ(form.Edit1.Text(), "typed");
 }
 
 TEST_F(CommandsTest, ChecksumFileDroppedBeforeAnyHashingOnlyFillsTheField) {
-  ASSERT_TRUE(DropFiles(&form.Edit1, {dir.Write("x.md5", std::string(kAbcDigest) + "\n")}));
-  EXPECT_EQ(form.Edit1.text().toStdString(), kAbcDigest);
-  EXPECT_EQ(form.Edit1.selectedText().toStdString(), kAbcDigest);
-  EXPECT_EQ(form.Memo1.toPlainText().toStdString(), "対象ファイルをドロップして下さい。");
-  EXPECT_FALSE(form.Button7.isEnabled());
+  ASSERT_TRUE(DropFiles(form.Edit1, {dir.Write("x.md5", std::string(kAbcDigest) + "\n")}));
+  EXPECT_EQ(form.Edit1.Text(), kAbcDigest);
+  EXPECT_EQ(form.Edit1.SelText(), kAbcDigest);
+  EXPECT_EQ(form.Memo1.Text(), "対象ファイルをドロップして下さい。");
+  EXPECT_FALSE(form.Button7.Enabled());
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST_F(CommandsTest, UnreadableSizeSkipsTheHashingAndKeepsTheEarlierDigest) {
   const std::string first = dir.Write("first.bin", "abc");
   form.AnalyzeFile(first);
-  form.Edit1.setText(QString::fromLatin1(kAbcDigest));
+  form.Edit1.SetText(kAbcDigest);
   form.StatFileEntry = [](const std::string&) { return std::optional<platform::FileStatus>(); };
 
   DropOnReport({dir.Write("second.bin", "xyz")});
@@ -110,62 +113,66 @@ TEST_F(CommandsTest, UnreadableSizeSkipsTheHashingAndKeepsTheEarlierDigest) {
 
 TEST_F(CommandsTest, ClearBringsBackTheStartState) {
   form.AnalyzeFile(dir.Write("data.bin", "abc"));
-  form.Edit1.setText(QString::fromLatin1(kAbcDigest));
-  form.Button1.click();
-  EXPECT_EQ(form.Memo1.toPlainText().toStdString(), "対象ファイルをドロップして下さい。");
-  EXPECT_TRUE(form.Edit1.text().isEmpty());
+  form.Edit1.SetText(kAbcDigest);
+  form.Button1.Click();
+  EXPECT_EQ(form.Memo1.Text(), "対象ファイルをドロップして下さい。");
+  EXPECT_TRUE(form.Edit1.Text().empty());
   EXPECT_TRUE(CurrentDigest.empty());
   EXPECT_FALSE(CurrentDigestPath.empty());  // kept: it names the file last hashed
   EXPECT_EQ(EnabledButtons(), "1010000");
 }
 
 TEST_F(CommandsTest, CopyPutsTheReportOnTheClipboardWithCrLf) {
-  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  SetClipboardText("before");
   form.AnalyzeFile(dir.Write("data.bin", "abc"));
-  form.Button2.click();
-  const QString copied = QGuiApplication::clipboard()->text();
-  EXPECT_TRUE(copied.startsWith(QStringLiteral("・使用OS：")));
-  EXPECT_TRUE(copied.contains(QStringLiteral("\r\n・ファイル名：data.bin\r\n")));
-  EXPECT_TRUE(copied.endsWith(QString::fromLatin1(kAbcDigest)));
-  EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 5);
+  form.Button2.Click();
+  const std::string copied = ClipboardText();
+  EXPECT_TRUE(copied.starts_with("・使用OS：")) << copied;
+  EXPECT_NE(copied.find("\r\n・ファイル名：data.bin\r\n"), std::string::npos) << copied;
+  EXPECT_TRUE(copied.ends_with(kAbcDigest)) << copied;
+  EXPECT_EQ(Occurrences(copied, "\r\n"), 5);
 }
 
 TEST_F(CommandsTest, Md5UpCopiesTheDigestIntoTheFieldAndEnablesCompare) {
   form.AnalyzeFile(dir.Write("data.bin", "abc"));
-  EXPECT_FALSE(form.Button7.isEnabled());
-  form.Button4.click();
-  EXPECT_EQ(form.Edit1.text().toStdString(), kAbcDigest);
-  EXPECT_TRUE(form.Button7.isEnabled());
+  EXPECT_FALSE(form.Button7.Enabled());
+  form.Button4.Click();
+  EXPECT_EQ(form.Edit1.Text(), kAbcDigest);
+  EXPECT_TRUE(form.Button7.Enabled());
 }
 
 TEST_F(CommandsTest, CtrlASelectsAllInBothTextControlsAndInsertsNothing) {
-  form.Edit1.setText(QStringLiteral("abc"));
-  form.Edit1.setCursorPosition(1);
-  QTest::keyClick(&form.Edit1, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(form.Edit1.text(), QStringLiteral("abc"));
-  EXPECT_EQ(form.Edit1.selectedText(), QStringLiteral("abc"));
+  form.Edit1.Clear();
+  TypeText(form.Edit1, "abc");
+  ASSERT_EQ(form.Edit1.SelText(), "");
+  PressKey(form.Edit1, {U'A', true});
+  EXPECT_EQ(form.Edit1.Text(), "abc");
+  EXPECT_EQ(form.Edit1.SelText(), "abc");
 
-  QTest::keyClick(&form.Memo1, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(form.Memo1.textCursor().selectedText(), form.Memo1.toPlainText());
+  // The report, over more than one line.
+  form.AnalyzeFile(dir.Write("data.bin", "abc"));
+  ASSERT_EQ(SelectedText(form.Memo1), "");
+  PressKey(form.Memo1, {U'A', true});
+  EXPECT_EQ(SelectedText(form.Memo1), form.Memo1.Text());
 }
 
 TEST_F(CommandsTest, ClosingDuringTheHashingStopsItWithoutAComparison) {
   const std::string big = SparseFile("big.img", std::int64_t{8} << 30);
-  form.Edit1.setText(QString::fromLatin1(kAbcDigest));
+  form.Edit1.SetText(kAbcDigest);
   WhileBusy([&] {
-    if (!form.Button5.isEnabled()) return false;
-    form.close();
+    if (!form.Button5.Enabled()) return false;
+    form.Close();
     return true;
   });
   DropOnReport({big});
-  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(form.Visible());
   EXPECT_EQ(LastReportLine(), "・ハッシュ値(MD5)：");
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST_F(CommandsTest, CloseButtonClosesTheWindow) {
-  form.Button3.click();
-  EXPECT_FALSE(form.isVisible());
+  form.Button3.Click();
+  EXPECT_FALSE(form.Visible());
 }
 
 }  // namespace

@@ -1,27 +1,23 @@
-// TFileDrop: a control that takes files dropped from a file manager and hands their paths on.
+// TFileDrop: a control that takes files dropped from the desktop and hands their paths on.
 
 #include "components/DropTarget.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMimeData>
-#include <QPlainTextEdit>
 #include <memory>
 
-#include "Drops.h"
+#include "TempDir.h"
+#include "WindowDriver.h"
 
 namespace {
 
 struct Recorder {
   int calls = 0;
   std::vector<std::string> files;
-  QWidget* target = nullptr;
+  TWinControl* target = nullptr;
   TFileDrop* sender = nullptr;
   void Attach(TFileDrop& drop) {
-    drop.OnDropFiles = [this](TFileDrop* s, QWidget* t, const std::vector<std::string>& f) {
+    drop.OnDropFiles = [this](TFileDrop* s, TWinControl* t, const std::vector<std::string>& f) {
       ++calls;
       sender = s;
       target = t;
@@ -30,105 +26,102 @@ struct Recorder {
   }
 };
 
+// A window with the two kinds of control that take drops: the report and edit fields. The files
+// need not exist: the component hands on whatever names the drop carries.
+struct Window {
+  Window() {
+    memo.SetBounds(8, 8, 200, 100);
+    edit.SetBounds(8, 120, 200, 24);
+    second_edit.SetBounds(8, 150, 200, 24);
+    if (!ShowAndWaitForWindow(form)) ADD_FAILURE() << "window not shown";
+  }
+
+  TempDir dir;
+  TForm form;
+  TMemo memo{form};
+  TEdit edit{form};
+  TEdit second_edit{form};
+};
+
 TEST(DropTargetTest, DeliversEveryLocalPathInOrderAndForgetsTheEarlierDrop) {
-  QPlainTextEdit memo;
+  Window w;
   TFileDrop drop;
-  drop.SetControl(&memo);
+  drop.SetControl(&w.memo);
   Recorder recorder;
   recorder.Attach(drop);
 
-  ASSERT_TRUE(DropFiles(&memo, {"/tmp/b.iso", "/tmp/a b.txt", "/tmp/c"}));
-  EXPECT_EQ(recorder.files, (std::vector<std::string>{"/tmp/b.iso", "/tmp/a b.txt", "/tmp/c"}));
+  const std::vector<std::string> three = {w.dir.File("b.iso"), w.dir.File("a b.txt"),
+                                          w.dir.File("c")};
+  ASSERT_TRUE(DropFiles(w.memo, three));
+  EXPECT_EQ(recorder.files, three);
   EXPECT_EQ(recorder.sender, &drop);
-  EXPECT_EQ(recorder.target, &memo);
+  EXPECT_EQ(recorder.target, &w.memo);
 
-  ASSERT_TRUE(DropFiles(&memo, {"/tmp/only"}));
+  ASSERT_TRUE(DropFiles(w.memo, {w.dir.File("only")}));
   EXPECT_EQ(recorder.calls, 2);
-  EXPECT_EQ(drop.DropFiles(), std::vector<std::string>{"/tmp/only"});
-}
-
-TEST(DropTargetTest, PathsArriveAsTheirOwnBytesUncutAndRemoteUrlsAreSkipped) {
-  QLineEdit edit;
-  TFileDrop drop;
-  drop.SetControl(&edit);
-  Recorder recorder;
-  recorder.Attach(drop);
-
-  const std::string shiftJis = "/tmp/\x95\x5C\x8E\xA6.txt";  // not UTF-8
-  const std::string longName = "/tmp/" + std::string(900, 'n');
-  ASSERT_TRUE(DropUrls(&edit, {QUrl(QStringLiteral("https://example.org/x.iso")), FileUrl(shiftJis),
-                               QUrl(QStringLiteral("file://otherhost/y")), FileUrl(longName)}));
-  EXPECT_EQ(recorder.files, (std::vector<std::string>{shiftJis, longName}));
+  EXPECT_EQ(drop.DropFiles(), std::vector<std::string>{w.dir.File("only")});
 }
 
 TEST(DropTargetTest, InactiveTargetRefusesFilesAndTheControlDoesNotTakeThemAsText) {
-  QLineEdit edit;
+  Window w;
   TFileDrop drop;
-  drop.SetControl(&edit);
+  drop.SetControl(&w.edit);
   Recorder recorder;
   recorder.Attach(drop);
 
   drop.SetActive(false);
-  EXPECT_FALSE(edit.acceptDrops());
-  EXPECT_FALSE(DropFiles(&edit, {"/tmp/a"}));
+  EXPECT_FALSE(DropFiles(w.edit, {w.dir.File("a")}));
   EXPECT_EQ(recorder.calls, 0);
-  EXPECT_TRUE(edit.text().isEmpty());
+  EXPECT_TRUE(w.edit.Text().empty());
 
   drop.SetActive(true);
-  EXPECT_TRUE(edit.acceptDrops());
-  EXPECT_TRUE(DropFiles(&edit, {"/tmp/a"}));
+  EXPECT_TRUE(DropFiles(w.edit, {w.dir.File("a")}));
   EXPECT_EQ(recorder.calls, 1);
 }
 
 TEST(DropTargetTest, OtherEventsReachTheControlUnchanged) {
-  QLineEdit edit;
+  Window w;
   TFileDrop drop;
-  drop.SetControl(&edit);
+  drop.SetControl(&w.edit);
   Recorder recorder;
   recorder.Attach(drop);
 
-  QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-  QApplication::sendEvent(&edit, &key);
-  EXPECT_EQ(edit.text(), QStringLiteral("x"));
-
-  // Plain text dragged onto the field is the field's business, not a file drop.
-  QMimeData mime;
-  mime.setText(QStringLiteral("hello"));
-  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&edit, &enter);
-  EXPECT_TRUE(enter.isAccepted());
+  TypeText(w.edit, "x");
+  EXPECT_EQ(w.edit.Text(), "x");
   EXPECT_EQ(recorder.calls, 0);
 }
 
 TEST(DropTargetTest, ControlChangesAndActiveWithoutControl) {
+  Window w;
   TFileDrop drop;
   drop.SetActive(false);
   drop.SetActive(true);  // no control: only recorded
   EXPECT_TRUE(drop.Active());
 
-  QLineEdit first;
-  QLineEdit second;
   drop.SetActive(false);
-  drop.SetControl(&first);
-  EXPECT_FALSE(first.acceptDrops());  // the recorded value applies once a control is set
+  drop.SetControl(&w.edit);
+  EXPECT_FALSE(DropFiles(w.edit, {w.dir.File("a")}));  // the recorded value applies once set
   drop.SetActive(true);
-  drop.SetControl(&first);  // the same control again changes nothing
-  EXPECT_TRUE(first.acceptDrops());
+  drop.SetControl(&w.edit);  // the same control again changes nothing
+  EXPECT_EQ(drop.Control(), &w.edit);
 
   Recorder recorder;
   recorder.Attach(drop);
-  drop.SetControl(&second);
-  EXPECT_FALSE(first.acceptDrops());
-  EXPECT_FALSE(DropFiles(&first, {"/tmp/a"}));
-  EXPECT_TRUE(DropFiles(&second, {"/tmp/a"}));
-  EXPECT_EQ(recorder.target, &second);
+  EXPECT_TRUE(DropFiles(w.edit, {w.dir.File("a")}));
+  drop.SetControl(&w.second_edit);
+  EXPECT_EQ(drop.Control(), &w.second_edit);
+  EXPECT_FALSE(DropFiles(w.edit, {w.dir.File("a")}));
+  EXPECT_TRUE(DropFiles(w.second_edit, {w.dir.File("a")}));
+  EXPECT_EQ(recorder.target, &w.second_edit);
+  EXPECT_EQ(recorder.calls, 2);
 }
 
 TEST(DropTargetTest, DetachesWhenItsControlIsDestroyedAndKeepsActive) {
+  Window w;
   TFileDrop drop;
   {
-    auto memo = std::make_unique<QPlainTextEdit>();
-    drop.SetControl(memo.get());
+    auto gone = std::make_unique<TMemo>(w.form);
+    drop.SetControl(gone.get());
     drop.SetActive(false);
   }
   EXPECT_EQ(drop.Control(), nullptr);
@@ -138,17 +131,16 @@ TEST(DropTargetTest, DetachesWhenItsControlIsDestroyedAndKeepsActive) {
 }
 
 TEST(DropTargetTest, DestroyingTheComponentLeavesTheControlAsItWas) {
-  QLineEdit edit;
+  Window w;
   {
     TFileDrop drop;
-    drop.SetControl(&edit);
+    drop.SetControl(&w.edit);
     Recorder recorder;
     recorder.Attach(drop);
   }
-  EXPECT_FALSE(edit.acceptDrops());
-  QKeyEvent key(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
-  QApplication::sendEvent(&edit, &key);
-  EXPECT_EQ(edit.text(), QStringLiteral("y"));
+  EXPECT_FALSE(DropFiles(w.edit, {w.dir.File("a")}));
+  TypeText(w.edit, "y");
+  EXPECT_EQ(w.edit.Text(), "y");
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QFile>
 #include <filesystem>
 
+#include "FormFixture.h"
 #include "TempDir.h"
 #include "app/Unit1.h"
+#include "components/LocalText.h"
 
 namespace {
 
@@ -18,10 +18,9 @@ std::string Fixture(const std::string& name) {
   return std::string(SUMVERA_FIXTURES) + "/version/" + name;
 }
 
-// `text` in the locale's encoding, as the component gives its values.
-std::string Local(const char16_t* text) {
-  const QByteArray bytes = QString::fromUtf16(text).toLocal8Bit();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+// `text` (UTF-8) in the user's encoding, as the component gives its values.
+std::string Local(const char* text) {
+  return FromDisplay(text);
 }
 
 struct InfoCase {
@@ -62,30 +61,34 @@ TEST(FileVerInfoTest, AnswersFromTheVersionResourceOfTheAssignedFile) {
 TEST(FileVerInfoTest, TextsComeOutInTheLocaleEncoding) {
   TFileVerInfo info;
   info.SetFileName(Fixture("one-language.exe"));
-  EXPECT_EQ(info.GetVersionValue("CompanyName"), Local(u"サンプル商会"));
-  EXPECT_EQ(info.QueryValue("\\StringFileInfo\\041104b0\\companyname"), Local(u"サンプル商会"));
+  EXPECT_EQ(info.GetVersionValue("CompanyName"), Local("サンプル商会"));
+  EXPECT_EQ(info.QueryValue("\\StringFileInfo\\041104b0\\companyname"), Local("サンプル商会"));
   EXPECT_EQ(info.GetVersionValue("NoSuchKey"), "");
   info.SetFileName(Fixture("codepage-1252.exe"));
-  EXPECT_EQ(info.GetVersionValue("LegalCopyright"), Local(u"\u00A9 2007 Example"));
+  EXPECT_EQ(info.GetVersionValue("LegalCopyright"), Local("\u00A9 2007 Example"));
 }
 
-TEST(FileVerInfoTest, EveryAssignmentReadsTheFileAnew) {
+TEST(FileVerInfoTest, EveryAssignmentReadsTheFileAnewUnderAJapaneseName) {
   TempDir dir;
-  // The name is no valid UTF-8: it must reach the file system as the bytes it is.
-  const std::string copy = dir.File("\x95\x5C setup.exe");
-  std::filesystem::copy_file(Fixture("one-language.exe"), copy);
+  // A name beyond ASCII, as the program holds names (UTF-8 on Windows, bytes on POSIX): it must
+  // reach the file system unchanged.
+  const std::filesystem::path copy_path =
+      dir.path() / std::filesystem::path(u8"セットアップ setup.exe");
+  const std::u8string utf8 = copy_path.u8string();
+  const std::string copy(utf8.begin(), utf8.end());
+  std::filesystem::copy_file(Fixture("one-language.exe"), copy_path);
   TFileVerInfo info;
   info.SetFileName(copy);
   EXPECT_EQ(info.GetFileVersion(), "1.2.3.4");
 
   // The same name again, after the file changed: the new contents count.
-  std::filesystem::copy_file(Fixture("two-languages.exe"), copy,
+  std::filesystem::copy_file(Fixture("two-languages.exe"), copy_path,
                              std::filesystem::copy_options::overwrite_existing);
   info.SetFileName(copy);
   EXPECT_EQ(info.GetFileVersion(), "2.0.0.1 en");
 
   // A file without version information leaves nothing of the previous one behind.
-  std::filesystem::copy_file(Fixture("not-pe.txt"), copy,
+  std::filesystem::copy_file(Fixture("not-pe.txt"), copy_path,
                              std::filesystem::copy_options::overwrite_existing);
   info.SetFileName(copy);
   EXPECT_FALSE(info.HasVersionInfo());
@@ -94,15 +97,21 @@ TEST(FileVerInfoTest, EveryAssignmentReadsTheFileAnew) {
   EXPECT_EQ(info.QueryValue("\\StringFileInfo\\040904B0\\FileVersion"), "");
 }
 
-std::string OwnExecutable() {
-  const QByteArray path = QFile::encodeName(QCoreApplication::applicationFilePath());
-  return std::string(path.constData(), static_cast<std::size_t>(path.size()));
+// Whether `path` names this test program's own file, by an absolute path.
+::testing::AssertionResult IsTheTestProgram(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::path(path).is_absolute())
+    return ::testing::AssertionFailure() << path << " is not absolute";
+  if (!std::filesystem::equivalent(path, TestProgramFile(), error))
+    return ::testing::AssertionFailure()
+           << path << " is not the test program " << TestProgramFile() << " " << error.message();
+  return ::testing::AssertionSuccess();
 }
 
 TEST(FileVerInfoTest, LoadedWithoutAFileNameReadsTheProgramItself) {
   TFileVerInfo info;
   info.Loaded();
-  EXPECT_EQ(info.FileName(), OwnExecutable());
+  EXPECT_TRUE(IsTheTestProgram(info.FileName()));
   EXPECT_FALSE(info.HasVersionInfo());  // a Linux program has no Windows version resource
 
   TFileVerInfo named;
@@ -114,7 +123,7 @@ TEST(FileVerInfoTest, LoadedWithoutAFileNameReadsTheProgramItself) {
 
 TEST(FileVerInfoTest, TheMainWindowsComponentHoldsTheProgramItself) {
   TForm1 form;
-  EXPECT_EQ(form.FileVerInfo1.FileName(), OwnExecutable());
+  EXPECT_TRUE(IsTheTestProgram(form.FileVerInfo1.FileName()));
 }
 
 }  // namespace

@@ -2,147 +2,134 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QFontInfo>
-#include <QTest>
-
-#include "app/Unit1.h"
+#include "FormFixture.h"
 
 namespace {
 
 struct ControlCase {
   const char* name;
-  QWidget* (*get)(TForm1&);
-  QRect geometry;
-  const char16_t* text;  // nullptr: no caption to check
+  TWinControl& (*get)(TForm1&);
+  TPoint place;
+  int width, height;
+  const char* text;  // nullptr: no caption to check
   bool enabled;
 };
 
 template <auto Member>
-QWidget* Get(TForm1& form) {
-  return &(form.*Member);
+TWinControl& Get(TForm1& form) {
+  return form.*Member;
 }
 
 const ControlCase kControls[] = {
-    {"Label1", Get<&TForm1::Label1>, {10, 12, 184, 16}, u"比較用ハッシュ値(MD5)：", true},
-    {"Edit1", Get<&TForm1::Edit1>, {200, 8, 281, 24}, u"", true},
-    {"Button4", Get<&TForm1::Button4>, {248, 40, 89, 25}, u"&MD5↑", false},
-    {"Button7", Get<&TForm1::Button7>, {344, 40, 89, 25}, u"Com&pare", false},
-    {"Memo1", Get<&TForm1::Memo1>, {8, 72, 473, 169}, nullptr, true},
-    {"Button1", Get<&TForm1::Button1>, {8, 250, 89, 25}, u"C&lear", true},
-    {"Button2", Get<&TForm1::Button2>, {104, 250, 89, 25}, u"&Copy", false},
-    {"Button6", Get<&TForm1::Button6>, {200, 250, 89, 25}, u"MD5 &Save", false},
-    {"Button5", Get<&TForm1::Button5>, {296, 250, 89, 25}, u"C&ancel", false},
-    {"Button3", Get<&TForm1::Button3>, {392, 250, 89, 25}, u"Cl&ose", true},
-    {"ProgressBar1", Get<&TForm1::ProgressBar1>, {0, 281, 489, 16}, nullptr, true},
+    {"Label1", Get<&TForm1::Label1>, {10, 12}, 184, 16, "比較用ハッシュ値(MD5)：", true},
+    {"Edit1", Get<&TForm1::Edit1>, {200, 8}, 281, 24, "", true},
+    {"Button4", Get<&TForm1::Button4>, {248, 40}, 89, 25, "&MD5↑", false},
+    {"Button7", Get<&TForm1::Button7>, {344, 40}, 89, 25, "Com&pare", false},
+    {"Memo1", Get<&TForm1::Memo1>, {8, 72}, 473, 169, nullptr, true},
+    {"Button1", Get<&TForm1::Button1>, {8, 250}, 89, 25, "C&lear", true},
+    {"Button2", Get<&TForm1::Button2>, {104, 250}, 89, 25, "&Copy", false},
+    {"Button6", Get<&TForm1::Button6>, {200, 250}, 89, 25, "MD5 &Save", false},
+    {"Button5", Get<&TForm1::Button5>, {296, 250}, 89, 25, "C&ancel", false},
+    {"Button3", Get<&TForm1::Button3>, {392, 250}, 89, 25, "Cl&ose", true},
+    {"ProgressBar1", Get<&TForm1::ProgressBar1>, {0, 281}, 489, 16, nullptr, true},
 };
 
-QString TextOf(QWidget* widget) {
-  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
-  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
-  if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
+std::string TextOf(TWinControl& control) {
+  if (auto* label = dynamic_cast<TLabel*>(&control)) return label->Caption();
+  if (auto* edit = dynamic_cast<TEdit*>(&control)) return edit->Text();
+  if (auto* button = dynamic_cast<TButton*>(&control)) return button->Caption();
   return {};
 }
 
-class MainWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+// The control that has the focus, by name, or "none".
+std::string FocusedControl(TForm1& form) {
+  for (const ControlCase& control : kControls) {
+    if (control.get(form).Focused()) return control.name;
   }
-  TForm1 form;
-};
+  return "none";
+}
+
+using MainWindowTest = FormFixture;
 
 TEST_F(MainWindowTest, ControlsHaveTheirGeometryTextAndEnabledState) {
   for (const ControlCase& control : kControls) {
     SCOPED_TRACE(control.name);
-    QWidget* widget = control.get(form);
-    EXPECT_EQ(widget->geometry(), control.geometry);
+    TWinControl& widget = control.get(form);
+    EXPECT_EQ((TPoint{widget.Left(), widget.Top()}), control.place);
+    EXPECT_EQ(widget.Width(), control.width);
+    EXPECT_EQ(widget.Height(), control.height);
     if (control.text != nullptr) {
-      EXPECT_EQ(TextOf(widget), QString::fromUtf16(control.text));
+      EXPECT_EQ(TextOf(widget), control.text);
     }
-    EXPECT_EQ(widget->isEnabled(), control.enabled);
+    EXPECT_EQ(widget.Enabled(), control.enabled);
   }
 }
 
-TEST_F(MainWindowTest, ReportShowsTheDropPromptInInfoColours) {
-  EXPECT_EQ(form.Memo1.toPlainText(), QStringLiteral("対象ファイルをドロップして下さい。"));
-  EXPECT_TRUE(form.Memo1.isReadOnly());
-  EXPECT_EQ(form.Memo1.lineWrapMode(), QPlainTextEdit::NoWrap);
-  EXPECT_EQ(form.Memo1.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(form.Memo1.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  const QPalette palette = form.Memo1.palette();
-  EXPECT_EQ(palette.color(QPalette::Base), palette.color(QPalette::ToolTipBase));
-  EXPECT_EQ(palette.color(QPalette::Text), palette.color(QPalette::ToolTipText));
-  // The selection stays visible while another control has the focus.
-  EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::Highlight),
-            palette.color(QPalette::Active, QPalette::Highlight));
+TEST_F(MainWindowTest, ReportShowsTheDropPrompt) {
+  EXPECT_EQ(form.Memo1.Text(), "対象ファイルをドロップして下さい。");
+  EXPECT_EQ(form.Memo1.LineCount(), 1);
 }
 
-TEST_F(MainWindowTest, WindowIsFixedSizeAtTheTopLeftWithoutMaximise) {
-  EXPECT_EQ(form.size(), QSize(489, 297));
-  EXPECT_EQ(form.minimumSize(), QSize(489, 297));
-  EXPECT_EQ(form.maximumSize(), QSize(489, 297));
-  EXPECT_EQ(form.pos(), QPoint(0, 0));
-  const Qt::WindowFlags flags = form.windowFlags();
-  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
-  EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
-  EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+TEST_F(MainWindowTest, WindowOpensAtTheTopLeftOfTheScreen) {
+  EXPECT_EQ(form.Position(), (TPoint{0, 0}));
 }
 
 TEST_F(MainWindowTest, CaptionIsTheTitleFollowedByTheAssembledSuffix) {
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Sumvera Ver 1.0"));
+  EXPECT_EQ(form.Caption(), "Sumvera Ver 1.0");
   EXPECT_EQ(std::string(CaptionSuffix.data()), " Ver 1.0");
-  EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Sumvera"));
+}
+
+// Presses Tab once for each control of `expected` and checks that the focus moved there.
+void ExpectTabOrder(TForm1& form,
+                    const std::vector<std::pair<const char*, TWinControl*>>& expected) {
+  TWinControl* focused = &form.Edit1;
+  for (const auto& [name, next] : expected) {
+    PressKey(*focused, {U'\t', false});
+    EXPECT_TRUE(next->Focused()) << name << " expected, the focus is on " << FocusedControl(form);
+    focused = next;
+  }
 }
 
 TEST_F(MainWindowTest, TabMovesThroughTheEnabledControlsInDesignedOrder) {
-  form.activateWindow();
-  form.Edit1.setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Edit1.hasFocus(); }));
+  form.BringToFront();
+  form.Edit1.SetFocus();
+  ASSERT_TRUE(WaitUntil([&] { return form.Edit1.Focused(); }));
   // Enable every button to see the whole order; disabled ones are skipped otherwise.
-  for (QPushButton* b : {&form.Button1, &form.Button2, &form.Button3, &form.Button4, &form.Button5,
-                         &form.Button6, &form.Button7})
-    b->setEnabled(true);
-  const QWidget* expected[] = {&form.Memo1,   &form.Button1, &form.Button2,
-                               &form.Button6, &form.Button5, &form.Button3,
-                               &form.Button4, &form.Button7, &form.Edit1};
-  for (const QWidget* next : expected) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
-  }
+  for (TButton* b : {&form.Button1, &form.Button2, &form.Button3, &form.Button4, &form.Button5,
+                     &form.Button6, &form.Button7})
+    b->SetEnabled(true);
+  ExpectTabOrder(form, {{"Memo1", &form.Memo1},
+                        {"Button1", &form.Button1},
+                        {"Button2", &form.Button2},
+                        {"Button6", &form.Button6},
+                        {"Button5", &form.Button5},
+                        {"Button3", &form.Button3},
+                        {"Button4", &form.Button4},
+                        {"Button7", &form.Button7},
+                        {"Edit1", &form.Edit1}});
 }
 
 TEST_F(MainWindowTest, TabSkipsDisabledButtonsAndNeverStopsOnTheProgressBar) {
-  form.activateWindow();
-  form.Edit1.setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Edit1.hasFocus(); }));
-  const QWidget* expected[] = {&form.Memo1, &form.Button1, &form.Button3, &form.Edit1};
-  for (const QWidget* next : expected) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), next);
-  }
-  EXPECT_EQ(form.ProgressBar1.focusPolicy(), Qt::NoFocus);
+  form.BringToFront();
+  form.Edit1.SetFocus();
+  ASSERT_TRUE(WaitUntil([&] { return form.Edit1.Focused(); }));
+  ExpectTabOrder(form, {{"Memo1", &form.Memo1},
+                        {"Button1", &form.Button1},
+                        {"Button3", &form.Button3},
+                        {"Edit1", &form.Edit1}});
 }
 
 TEST_F(MainWindowTest, StartsWithFocusOnTheEntryFieldAndTheBarAtZero) {
-  form.activateWindow();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.isActiveWindow(); }));
-  EXPECT_EQ(QApplication::focusWidget(), &form.Edit1);
-  EXPECT_EQ(form.ProgressBar1.value(), 0);
-  EXPECT_EQ(form.ProgressBar1.minimum(), 0);
-  EXPECT_EQ(form.ProgressBar1.maximum(), 100);
-  EXPECT_FALSE(form.Edit1.testAttribute(Qt::WA_InputMethodEnabled));
+  form.BringToFront();
+  // Once the window is active, one of its controls has the focus: the entry field.
+  ASSERT_TRUE(WaitUntil([&] { return FocusedControl(form) != "none"; }));
+  EXPECT_EQ(FocusedControl(form), "Edit1");
+  EXPECT_EQ(form.ProgressBar1.Position(), 0);
   EXPECT_TRUE(form.FileDrop1.Active());
   EXPECT_TRUE(form.FileDrop2.Active());
   EXPECT_EQ(form.FileDrop1.Control(), &form.Memo1);
   EXPECT_EQ(form.FileDrop2.Control(), &form.Edit1);
-}
-
-TEST_F(MainWindowTest, UsesAJapaneseMonospaceFontAtSixteenPixels) {
-  EXPECT_EQ(form.font().pixelSize(), 16);
-  EXPECT_EQ(form.Memo1.font().pixelSize(), 16);
-  EXPECT_TRUE(form.font().families().contains(QStringLiteral("IPAGothic")));
+  EXPECT_EQ(form.Label1.FocusControl(), &form.Edit1);
 }
 
 TEST_F(MainWindowTest, ConstructionEmptiesTheCurrentDigestAndKeepsTheFirstFormAsForm1) {

@@ -1,15 +1,17 @@
 #pragma once
-// One real main window per test, shown on the offscreen platform, with the program-wide values
-// reset, a temporary folder for the test's files and a recorder that answers message boxes.
+// One real main window per test, shown on the screen, with the program-wide values reset, a
+// temporary folder for the test's files and a recorder that answers message boxes.
 
 #include <gtest/gtest.h>
 
-#include <QTest>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "ModalBoxes.h"
 #include "TempDir.h"
+#include "WindowDriver.h"
 #include "app/Unit1.h"
 
 class FormFixture : public ::testing::Test {
@@ -34,6 +36,8 @@ class FormFixture : public ::testing::Test {
   TForm1 form;
 
  private:
-  QTimer poller_;
-  std::function<bool()> action_;
+  std::unique_ptr<RepeatingAction> busy_action_;
 };
+
+// The test program's own file, as its main was started.
+const std::string& TestProgramFile();

@@ -47,6 +47,9 @@ sumvera_wine_prepare() {
       wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
         /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f >/dev/null 2>&1
     done
+    # Wine draws the windows' frames itself instead of waiting for a window manager, which a bare
+    # virtual display does not have (Wine otherwise waits 2 s for one as each window closes).
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     wineserver -w
     touch "$WINEPREFIX/.sumvera-ready"
   fi

@@ -1,0 +1,183 @@
+// TFileDrop on Qt: an event filter on the control, and on the viewport through which a scrolling
+// control receives its drags, takes the drags and drops that carry local files.
+
+#include "components/DropTarget.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMetaObject>
+#include <QMimeData>
+#include <QObject>
+#include <QUrl>
+
+#include "components/qt/QtAccess.h"
+
+namespace {
+
+// The local file paths that a drop carries, as raw bytes: the URL's path is percent-decoded
+// straight to bytes, so a name that is not valid UTF-8 arrives exactly as the file system stores
+// it. URLs of other schemes and of other hosts are skipped.
+std::vector<std::string> LocalPathsOf(const QMimeData* mime) {
+  std::vector<std::string> paths;
+  if (mime == nullptr || !mime->hasUrls()) return paths;
+  for (const QUrl& url : mime->urls()) {
+    if (url.scheme().compare(QStringLiteral("file"), Qt::CaseInsensitive) != 0) continue;
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
+      continue;
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (bytes.isEmpty()) continue;
+    paths.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  }
+  return paths;
+}
+
+}  // namespace
+
+struct TFileDrop::Impl : QObject {
+  explicit Impl(TFileDrop& owner) : owner_(owner) {}
+  ~Impl() override {
+    SetActive(false);
+    Detach();
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  void SetControl(TWinControl* control) {
+    if (control == control_) return;
+    const bool active = active_;
+    SetActive(false);
+    Detach();
+    if (control != nullptr) Attach(control);
+    SetActive(active);
+  }
+
+  void SetActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    if (control_ != nullptr) AcceptDrops(active_);
+  }
+
+  TWinControl* control_ = nullptr;
+  bool active_ = true;
+  std::vector<std::string> files_;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (control_ == nullptr || (watched != widget_ && watched != surface_))
+      return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+        return Drag(*static_cast<QDragMoveEvent*>(event));
+      case QEvent::Drop:
+        return Drop(*static_cast<QDropEvent*>(event));
+      default:
+        return false;
+    }
+  }
+
+ private:
+  void AcceptDrops(bool accept) {
+    widget_->setAcceptDrops(accept);
+    surface_->setAcceptDrops(accept);
+  }
+
+  void Attach(TWinControl* control) {
+    control_ = control;
+    widget_ = &NativeWidget(*control);
+    surface_ = &DropSurface(*control);
+    widget_->installEventFilter(this);
+    surface_->installEventFilter(this);
+    AcceptDrops(active_);
+    // The component learns of its control's end and lets go of it then.
+    destroyed_ = connect(widget_, &QObject::destroyed, this, [this] { ControlDestroyed(); });
+  }
+
+  void Detach() {
+    if (control_ == nullptr) return;
+    disconnect(destroyed_);
+    surface_->removeEventFilter(this);
+    widget_->removeEventFilter(this);
+    Forget();
+  }
+
+  void ControlDestroyed() {
+    // The control is being destroyed: no call on it any more, Active keeps its value.
+    disconnect(destroyed_);
+    Forget();
+  }
+
+  void Forget() {
+    control_ = nullptr;
+    widget_ = nullptr;
+    surface_ = nullptr;
+  }
+
+  bool Drag(QDragMoveEvent& drag) {
+    if (LocalPathsOf(drag.mimeData()).empty()) return false;  // text and the like: the control's
+    if (!active_) {
+      // Refused while the form works on an earlier drop; the control must not take the paths as
+      // text either.
+      drag.ignore();
+      return true;
+    }
+    drag.setDropAction(Qt::CopyAction);
+    drag.accept();
+    return true;
+  }
+
+  bool Drop(QDropEvent& drop) {
+    std::vector<std::string> paths = LocalPathsOf(drop.mimeData());
+    if (paths.empty()) return false;
+    if (!active_) {
+      drop.ignore();
+      return true;
+    }
+    drop.setDropAction(Qt::CopyAction);
+    drop.accept();
+    // The form hears of the drop once the drop itself is over: its handler may work for long,
+    // handling window events meanwhile, and the window may close in the middle of it. On X11 a
+    // window that closes while its drop is still being handled brings the toolkit's drag-and-drop
+    // down with it, and the file manager would wait all that while for the drop to finish.
+    QMetaObject::invokeMethod(
+        this, [this, paths = std::move(paths)]() mutable { Deliver(std::move(paths)); },
+        Qt::QueuedConnection);
+    return true;
+  }
+
+  void Deliver(std::vector<std::string> paths) {
+    if (!active_ || control_ == nullptr) return;  // switched off since the drop
+    files_ = std::move(paths);
+    if (owner_.OnDropFiles) owner_.OnDropFiles(&owner_, control_, files_);
+  }
+
+  TFileDrop& owner_;
+  // The control's widget and the one that receives its drags, while there is a control.
+  QWidget* widget_ = nullptr;
+  QWidget* surface_ = nullptr;
+  QMetaObject::Connection destroyed_;
+};
+
+TFileDrop::TFileDrop() : impl_(std::make_unique<Impl>(*this)) {}
+TFileDrop::~TFileDrop() = default;
+
+TWinControl* TFileDrop::Control() const {
+  return impl_->control_;
+}
+void TFileDrop::SetControl(TWinControl* Value) {
+  impl_->SetControl(Value);
+}
+
+bool TFileDrop::Active() const {
+  return impl_->active_;
+}
+void TFileDrop::SetActive(bool Value) {
+  impl_->SetActive(Value);
+}
+
+const std::vector<std::string>& TFileDrop::DropFiles() const {
+  return impl_->files_;
+}

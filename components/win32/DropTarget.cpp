@@ -1,0 +1,121 @@
+// TFileDrop: the control's window is registered with the shell (DragAcceptFiles) while Active, and
+// a subclass procedure of the component's own takes WM_DROPFILES from it; every other message
+// goes on to the control's procedure unchanged.
+
+#include "components/DropTarget.h"
+
+// windows.h, which the system headers below need, comes with the widget set's own header.
+#include "components/win32/WidgetSet.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "components/win32/WideText.h"
+
+namespace {
+constexpr UINT_PTR kDropSubclass = 2;
+}  // namespace
+
+struct TFileDrop::Impl {
+  TFileDrop* owner = nullptr;
+  TWinControl* control = nullptr;
+  bool active = true;
+  std::vector<std::string> drop_files;
+
+  HWND Window() const { return control != nullptr ? control->Handle().hwnd : nullptr; }
+  void Attach(TWinControl* value);
+  void Detach();
+  void Register(bool accept) const;
+  void Drop(HDROP drop);
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                    UINT_PTR id, DWORD_PTR data);
+};
+
+LRESULT CALLBACK TFileDrop::Impl::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                            UINT_PTR /*id*/, DWORD_PTR data) {
+  auto* drop = reinterpret_cast<Impl*>(data);
+  if (message == WM_DROPFILES) {
+    return win32::Guarded(0, [&] {
+      drop->Drop(reinterpret_cast<HDROP>(wparam));
+      return 0;
+    });
+  }
+  if (message == WM_NCDESTROY) {
+    // The window goes before the control object: nothing more to take over. The component
+    // keeps its control until the object goes.
+    RemoveWindowSubclass(window, Procedure, kDropSubclass);
+  }
+  return DefSubclassProc(window, message, wparam, lparam);
+}
+
+void TFileDrop::Impl::Drop(HDROP drop) {
+  std::vector<std::string> names;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    // Each name whole, however long.
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
+    name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+    names.push_back(win32::FromWide(name));
+  }
+  DragFinish(drop);
+  // A drop that was under way as the component was switched off is refused as well.
+  if (!active) return;
+  drop_files = std::move(names);
+  if (owner->OnDropFiles) owner->OnDropFiles(owner, control, drop_files);
+}
+
+void TFileDrop::Impl::Register(bool accept) const {
+  if (const HWND window = Window()) DragAcceptFiles(window, accept ? TRUE : FALSE);
+}
+
+void TFileDrop::Impl::Attach(TWinControl* value) {
+  control = value;
+  // The component lets go of a control that is destroyed before it.
+  control->Handle().on_gone.emplace_back(this, [this] { Detach(); });
+  if (const HWND window = Window())
+    SetWindowSubclass(window, Procedure, kDropSubclass, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TFileDrop::Impl::Detach() {
+  if (control == nullptr) return;
+  if (const HWND window = Window()) RemoveWindowSubclass(window, Procedure, kDropSubclass);
+  control->Handle().RemoveGoneListener(this);
+  control = nullptr;
+}
+
+TFileDrop::TFileDrop() : impl_(std::make_unique<Impl>()) {
+  impl_->owner = this;
+}
+
+TFileDrop::~TFileDrop() {
+  SetActive(false);
+  impl_->Detach();
+}
+
+TWinControl* TFileDrop::Control() const {
+  return impl_->control;
+}
+
+void TFileDrop::SetControl(TWinControl* Value) {
+  if (Value == impl_->control) return;
+  const bool active = impl_->active;
+  SetActive(false);
+  impl_->Detach();
+  if (Value != nullptr) impl_->Attach(Value);
+  SetActive(active);
+}
+
+bool TFileDrop::Active() const {
+  return impl_->active;
+}
+
+void TFileDrop::SetActive(bool Value) {
+  if (Value == impl_->active) return;
+  impl_->active = Value;
+  impl_->Register(Value);
+}
+
+const std::vector<std::string>& TFileDrop::DropFiles() const {
+  return impl_->drop_files;
+}
