@@ -32,6 +32,12 @@ bool AllHexDigits(std::string_view text) {
   return true;
 }
 
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 // The number of hexadecimal digits that begin `line`, counted up to one more than the longest
 // digest.
 std::size_t LeadingDigits(std::string_view line) {
@@ -498,7 +504,8 @@ bool EndsWith(std::string_view text, std::string_view suffix, platform::PathSynt
 }
 
 template <std::size_t N>
-bool IsOneOf(std::string_view name, const std::string_view (&names)[N], platform::PathSyntax syntax) {
+bool IsOneOf(std::string_view name, const std::string_view (&names)[N],
+             platform::PathSyntax syntax) {
   return std::any_of(std::begin(names), std::end(names),
                      [&](std::string_view known) { return SameName(name, known, syntax); });
 }
@@ -616,8 +623,9 @@ class FolderSearch {
   std::optional<ListedDigest> TryLists(const std::string_view (&names)[N]) {
     for (std::size_t i = 0; i < N; ++i) {
       if (OutOfBounds()) return std::nullopt;
-      if (std::any_of(std::begin(names), std::begin(names) + i,
-                      [&](std::string_view earlier) { return SameName(earlier, names[i], syntax_); }))
+      if (std::any_of(std::begin(names), std::begin(names) + i, [&](std::string_view earlier) {
+            return SameName(earlier, names[i], syntax_);
+          }))
         continue;
       if (auto found = TryList(prefix_ + std::string(names[i]))) return found;
     }
@@ -642,8 +650,8 @@ class FolderSearch {
   // The eight companion forms with each SHA word, every distinct name once.
   std::optional<ListedDigest> TryShaCompanions() {
     for (const std::string_view word : kShaCompanionWords) {
-      for (std::string& name : CompanionChecksumNames(path_, syntax_,
-                                                      platform::SystemLeadBytes(), word)) {
+      for (std::string& name :
+           CompanionChecksumNames(path_, syntax_, platform::SystemLeadBytes(), word)) {
         if (OutOfBounds()) return std::nullopt;
         if (Tried(name)) continue;
         tried_.push_back(name);

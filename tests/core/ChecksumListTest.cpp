@@ -606,11 +606,11 @@ TEST(ChecksumListTest, ShaCompanionsListsAndFurtherListsComeAfterTheMd5OnesInThe
 TEST(ChecksumListTest, ShaCompanionsThatGiveNothingArePassedOverAndAListMustNameTheFile) {
   const TempDir dir;
   const std::string file = dir.Write("a.iso", "data");
-  dir.Write("a.iso.sha256", "");                                // empty
-  dir.Write("a.iso.sha256sum", "# no digest here\n");           // nothing on its first line
-  std::filesystem::create_directory(dir.File("a.sha256"));      // a folder
+  dir.Write("a.iso.sha256", "");                                       // empty
+  dir.Write("a.iso.sha256sum", "# no digest here\n");                  // nothing on its first line
+  std::filesystem::create_directory(dir.File("a.sha256"));             // a folder
   ASSERT_TRUE(PutFifoWhereTheSystemHasThem(dir.File("a.sha256sum")));  // never opened
-  dir.Write("SHA256SUMS", kSha256 + "  b.iso\n");               // another file's line
+  dir.Write("SHA256SUMS", kSha256 + "  b.iso\n");                      // another file's line
   dir.Write("CHECKSUM", kSignedHead + "SHA256 (a.iso) = " + kSha256 + "\n" + kSignature);
   const auto found = SearchChecksumLists(file);
   ASSERT_TRUE(found.has_value());

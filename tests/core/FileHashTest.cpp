@@ -42,7 +42,6 @@ using platform::ReadEvent;
 
 constexpr std::int64_t kStepBytes = 128 * 4096;  // 524,288
 
-
 RecordedHash HashStreamRecordingSteps(platform::BlockStream& stream,
                                       const std::function<bool(std::size_t)>& answer = {},
                                       const digest::WaitStep& on_wait = {}) {
@@ -316,7 +315,6 @@ constexpr HashKind kShaKinds[] = {HashKind::kSha1, HashKind::kSha256, HashKind::
 std::string ShaOf(HashKind kind, std::string_view data) {
   return digest::HexText(sha_reference::Digest(kind, data));
 }
-
 
 TEST(FileHashShaTest, BothHashesComeFromOneReadingWithTheStepsOfMd5Alone) {
   // Every block is handed to the worker and waited for: blocks of a few bytes are taken only

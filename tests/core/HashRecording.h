@@ -55,8 +55,9 @@ class ScriptedStream final : public platform::BlockStream {
     waits_left_ = pending_;
     if (fail_after_ && offset_ >= *fail_after_)
       return platform::ReadEvent{platform::ReadEvent::Kind::kFailed, nullptr, 0,
-                       std::make_error_code(std::errc::io_error)};
-    if (offset_ == data_.size()) return platform::ReadEvent{platform::ReadEvent::Kind::kEnd, nullptr, 0, {}};
+                                 std::make_error_code(std::errc::io_error)};
+    if (offset_ == data_.size())
+      return platform::ReadEvent{platform::ReadEvent::Kind::kEnd, nullptr, 0, {}};
     std::size_t size = std::min(sizes_[next_size_++ % sizes_.size()], data_.size() - offset_);
     if (fail_after_) size = std::min(size, *fail_after_ - offset_);
     const auto* bytes = reinterpret_cast<const unsigned char*>(data_.data()) + offset_;
@@ -79,9 +80,9 @@ class ScriptedStream final : public platform::BlockStream {
 };
 
 // Records the steps of a hashing that `run` starts with the steps it is given.
-inline RecordedHash Recording(const std::function<digest::FileHashResult(const digest::HashSteps&)>& run,
-                       const std::function<bool(std::size_t)>& answer = {},
-                       const digest::WaitStep& on_wait = {}) {
+inline RecordedHash Recording(
+    const std::function<digest::FileHashResult(const digest::HashSteps&)>& run,
+    const std::function<bool(std::size_t)>& answer = {}, const digest::WaitStep& on_wait = {}) {
   RecordedHash recorded;
   recorded.result = run({[&](std::int64_t bytes_read) {
                            recorded.steps.push_back(bytes_read);
