@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "digest/ShaEngine.h"
 #include "platform/FileSystem.h"
 #include "platform/ReadAhead.h"
+#include "platform/Sync.h"
 
 namespace digest {
 namespace {
@@ -95,10 +95,10 @@ class ShaWorker {
   ~ShaWorker() {
     abandon_.store(true, std::memory_order_relaxed);
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const std::lock_guard<platform::Mutex> lock(mutex_);
       quit_ = true;
     }
-    work_ready_.notify_one();
+    work_ready_.notify_all();
     thread_.join();
   }
 
@@ -107,12 +107,12 @@ class ShaWorker {
 
   void Begin(const unsigned char* data, std::size_t size) {
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const std::lock_guard<platform::Mutex> lock(mutex_);
       data_ = data;
       size_ = size;
       busy_ = true;
     }
-    work_ready_.notify_one();
+    work_ready_.notify_all();
   }
 
   // Asks the worker to leave the rest of its block unhashed: the digest will not be used.
@@ -120,13 +120,13 @@ class ShaWorker {
 
   // Waits until the worker is done with its block (or has abandoned it).
   void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<platform::Mutex> lock(mutex_);
     work_done_.wait(lock, [this] { return !busy_; });
   }
 
  private:
   void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<platform::Mutex> lock(mutex_);
     for (;;) {
       work_ready_.wait(lock, [this] { return busy_ || quit_; });
       if (quit_) return;
@@ -141,14 +141,15 @@ class ShaWorker {
       }
       lock.lock();
       busy_ = false;
-      work_done_.notify_one();
+      work_done_.notify_all();
     }
   }
 
   ShaHasher& hasher_;
-  std::mutex mutex_;
-  std::condition_variable work_ready_;
-  std::condition_variable work_done_;
+  // The system's own locks: under Wine the C++ library's cost a millisecond per block.
+  platform::Mutex mutex_;
+  platform::ConditionVariable work_ready_;
+  platform::ConditionVariable work_done_;
   const unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
   bool busy_ = false;
