@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "NonRegularEntries.h"
 #include "TempDir.h"
+#include "platform/PathSyntax.h"
 
 namespace {
 
@@ -576,10 +578,24 @@ TEST(ChecksumListTest, ShaCompanionsListsAndFurtherListsComeAfterTheMd5OnesInThe
       order.emplace_back(name);
     }
   }
-  for (const std::string_view name : analysis::kShaListNames) order.emplace_back(name);
-  // Further lists in byte order, whatever their hash.
+  // Where letter case does not count, "sha256sums" is the "SHA256SUMS" before it.
+  const bool ignores_case = platform::NativePathSyntax().ignores_case;
+  const auto folded = [&](std::string_view name) {
+    std::string text(name);
+    if (ignores_case)
+      for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  for (const std::string_view name : analysis::kShaListNames) {
+    if (std::none_of(order.begin(), order.end(),
+                     [&](const std::string& earlier) { return folded(earlier) == folded(name); }))
+      order.emplace_back(name);
+  }
+  // Further lists in byte order, whatever their hash (capitals first), none of them a companion's
+  // name in another letter case.
   for (const char* name :
-       {"A.sha1sum", "B.sha512", "b.sha1", "b.sha256sum", "c.sha512sum", "d.sha256"})
+       {"B.sha512", "C.sha1sum", "b.sha1", "b.sha256sum", "c.sha512sum", "d.sha256"})
     order.emplace_back(name);
   for (std::size_t i = 0; i < order.size(); ++i) {
     // Companions may hold the digest alone; lists must name the file.
