@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "analysis/HexDigit.h"
+#include "analysis/LineTag.h"
 #include "analysis/PathParts.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplaceFile.h"
@@ -12,24 +13,43 @@
 namespace analysis {
 namespace {
 
-constexpr std::size_t kDigestLength = 32;
+constexpr std::size_t kMd5Length = 32;
 
-// One form of companion name: the path with or without its last extension, then a suffix.
+// One form of companion name: the path with or without its last extension, then a dot, the
+// hash's word ("md5", "sha256", ...) and an ending.
 struct CompanionForm {
   bool full_name;
-  std::string_view suffix;
+  std::string_view ending;
 };
 
 constexpr CompanionForm kCompanionForms[] = {
-    {true, ".md5"},     {true, ".md5sum"},     {false, ".md5"},     {false, ".md5sum"},
-    {true, ".md5.txt"}, {true, ".md5sum.txt"}, {false, ".md5.txt"}, {false, ".md5sum.txt"},
+    {true, ""},     {true, "sum"},     {false, ""},     {false, "sum"},
+    {true, ".txt"}, {true, "sum.txt"}, {false, ".txt"}, {false, "sum.txt"},
 };
 
-std::string CompanionName(const PathParts& parts, const CompanionForm& form) {
+std::string CompanionName(const PathParts& parts, const CompanionForm& form,
+                          std::string_view hash_word) {
   std::string name = parts.drive + parts.directory + parts.base_name;
   if (form.full_name) name += parts.extension;
-  name += form.suffix;
+  name += '.';
+  name += hash_word;
+  name += form.ending;
   return name;
+}
+
+// Whether a run of this many digits is a digest of a SHA kind (40, 64 or 128 digits).
+bool IsShaLength(std::size_t digits) {
+  const auto kind = digest::HashKindOfDigits(digits);
+  return kind && *kind != digest::HashKind::kMd5;
+}
+
+// Whether a digest of `digits` digits at the end of `line` goes against the line's tag: a
+// tagged line ("SHA256 (name) = ...") holds a digest of the hash its tag names. A line that
+// begins with md5sum's escape mark is read after it.
+bool ContradictsTag(std::string_view line, std::size_t digits) {
+  if (!line.empty() && line.front() == '\\') line.remove_prefix(1);
+  const auto tag = ReadLineTag(line);
+  return tag && digest::DigestDigits(tag->kind) != digits;
 }
 
 std::size_t LeadingRunLength(std::string_view line) {
@@ -60,11 +80,18 @@ std::size_t TrailingRunStart(std::string_view line, const platform::LeadByteSet&
 }  // namespace
 
 std::vector<std::string> CompanionChecksumNames(std::string_view path, platform::PathSyntax syntax,
-                                                const platform::LeadByteSet& lead_bytes) {
+                                                const platform::LeadByteSet& lead_bytes,
+                                                std::string_view hash_word) {
   const PathParts parts = SplitPath(path, syntax, lead_bytes);
   std::vector<std::string> names;
-  for (const CompanionForm& form : kCompanionForms) names.push_back(CompanionName(parts, form));
+  for (const CompanionForm& form : kCompanionForms)
+    names.push_back(CompanionName(parts, form, hash_word));
   return names;
+}
+
+std::vector<std::string> CompanionChecksumNames(std::string_view path, platform::PathSyntax syntax,
+                                                const platform::LeadByteSet& lead_bytes) {
+  return CompanionChecksumNames(path, syntax, lead_bytes, "md5");
 }
 
 std::string FindCompanionChecksum(const std::string& path, platform::PathSyntax syntax,
@@ -72,7 +99,7 @@ std::string FindCompanionChecksum(const std::string& path, platform::PathSyntax 
                                   const ExistenceTest& exists) {
   const PathParts parts = SplitPath(path, syntax, lead_bytes);
   for (const CompanionForm& form : kCompanionForms) {
-    std::string name = CompanionName(parts, form);
+    std::string name = CompanionName(parts, form, "md5");
     if (exists(name)) return name;
   }
   return {};
@@ -84,10 +111,16 @@ std::string FindCompanionChecksum(const std::string& path) {
 }
 
 std::string ExtractDigest(std::string_view line, const platform::LeadByteSet& lead_bytes) {
-  if (line.size() < kDigestLength) return {};
-  if (LeadingRunLength(line) == kDigestLength) return std::string(line.substr(0, kDigestLength));
+  if (line.size() < kMd5Length) return {};
+  const std::size_t leading = LeadingRunLength(line);
   const std::size_t trailing_start = TrailingRunStart(line, lead_bytes);
-  if (line.size() - trailing_start == kDigestLength)
+  const std::size_t trailing = line.size() - trailing_start;
+  // An MD5 digest is found first, wherever the line holds one, so that every line that gave an
+  // MD5 digest before SHA digests were read still gives it.
+  if (leading == kMd5Length) return std::string(line.substr(0, leading));
+  if (trailing == kMd5Length) return std::string(line.substr(trailing_start));
+  if (IsShaLength(leading)) return std::string(line.substr(0, leading));
+  if (IsShaLength(trailing) && !ContradictsTag(line, trailing))
     return std::string(line.substr(trailing_start));
   return {};
 }
@@ -128,8 +161,8 @@ std::string ExpectedDigest(const FirstLine& line, const platform::LeadByteSet& l
   if (!line.cut) return ExtractDigest(line.text, lead_bytes);
   // The leading run is known when it ends inside the head; the end of the line is not.
   const std::size_t leading = LeadingRunLength(line.text);
-  if (leading == kDigestLength && leading < line.text.size())
-    return line.text.substr(0, kDigestLength);
+  if (digest::HashKindOfDigits(leading) && leading < line.text.size())
+    return line.text.substr(0, leading);
   return {};
 }
 

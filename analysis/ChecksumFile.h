@@ -1,6 +1,7 @@
 #pragma once
-// Checksum files: the small text files that carry an expected MD5 digest. Finding one beside a
-// file, taking the digest from its first line, and writing one for a hashed file.
+// Checksum files: the small text files that carry an expected digest (MD5, SHA-1, SHA-256 or
+// SHA-512). Finding one beside a file, taking the digest from its first line, and writing one
+// (MD5) for a hashed file.
 
 #include <cstddef>
 #include <cstdio>
@@ -24,10 +25,20 @@ namespace analysis {
 std::vector<std::string> CompanionChecksumNames(std::string_view path, platform::PathSyntax syntax,
                                                 const platform::LeadByteSet& lead_bytes);
 
+// The same eight forms with another hash's word in place of "md5": for "sha256",
+// a.tar.gz.sha256, a.tar.gz.sha256sum, a.tar.sha256, ... a.tar.sha256sum.txt.
+std::vector<std::string> CompanionChecksumNames(std::string_view path, platform::PathSyntax syntax,
+                                                const platform::LeadByteSet& lead_bytes,
+                                                std::string_view hash_word);
+
+// The words of the companion names of the SHA hashes, in the order in which they are looked for
+// once the MD5 names and lists have given nothing.
+inline constexpr std::string_view kShaCompanionWords[] = {"sha256", "sha512", "sha1"};
+
 // Tells whether a name is that of an existing file.
 using ExistenceTest = std::function<bool(const std::string& name)>;
 
-// The first of the companion names of `path` that `exists` accepts, or empty when none does.
+// The first of the (MD5) companion names of `path` that `exists` accepts, or empty when none does.
 // Names after the first accepted one are neither built nor tested. Only names are looked at,
 // never contents.
 std::string FindCompanionChecksum(const std::string& path, platform::PathSyntax syntax,
@@ -40,11 +51,13 @@ std::string FindCompanionChecksum(const std::string& path);
 
 // ---- Reading ------------------------------------------------------------------------------
 
-// The digest of a checksum file's first line: a run of exactly 32 hexadecimal digits that
-// begins the line, or else one that ends it. The leading run is the longest run of digits at the
-// start; the trailing run the longest at the end, where a double-byte character (a lead byte
-// and the byte after it) counts as one character and never as a digit. Returns the 32 digits in
-// the letter case of the line, or empty.
+// The digest of a checksum file's first line. The leading run is the longest run of hexadecimal
+// digits at the start; the trailing run the longest at the end, where a double-byte character (a
+// lead byte and the byte after it) counts as one character and never as a digit. Taken, in this
+// order: a leading run of exactly 32 digits (MD5); a trailing one of 32; a leading run of 40, 64
+// or 128 digits (SHA-1, SHA-256, SHA-512); a trailing one of those lengths, unless the line is
+// tagged for another hash (its tag, as ReadLineTag reads it, names a hash of another length).
+// Returns the digits in the letter case of the line, or empty.
 std::string ExtractDigest(std::string_view line, const platform::LeadByteSet& lead_bytes);
 
 // How much of a first line is kept. A checksum line holds a digest and a file name, so a first
@@ -67,7 +80,8 @@ std::optional<FirstLine> ReadFirstLine(std::FILE* file, std::size_t limit = kFir
 std::optional<FirstLine> ReadFirstLine(const std::string& path);
 
 // The digest that a first line gives (see ExtractDigest). Of a cut line only the head is known,
-// so only a digest at its start can be told; one at the end of such a line is not looked for.
+// so only a digest at its start can be told (a leading run of 32, 40, 64 or 128 digits that ends
+// inside the head); one at the end of such a line is not looked for.
 std::string ExpectedDigest(const FirstLine& line, const platform::LeadByteSet& lead_bytes);
 
 // ---- Saving -------------------------------------------------------------------------------

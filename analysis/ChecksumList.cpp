@@ -4,6 +4,7 @@
 
 #include "analysis/ChecksumFile.h"
 #include "analysis/HexDigit.h"
+#include "analysis/LineTag.h"
 #include "analysis/PathParts.h"
 #include "platform/FileSystem.h"
 #include "platform/LeadBytes.h"
@@ -12,10 +13,10 @@
 namespace analysis {
 namespace {
 
-constexpr std::size_t kDigestLength = 32;
 constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kTagTail = ") = ";
+// The longest digest: a leading run of digits is counted no further than one beyond it.
+constexpr std::size_t kLongestDigest = digest::DigestDigits(digest::HashKind::kSha512);
 
 // The length of a line made of `head` and `tail`, without a CR that ends it.
 std::size_t LengthBeforeCr(std::string_view head, std::string_view tail) {
@@ -37,6 +38,15 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
                                             [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+// The number of hexadecimal digits that begin `line`, counted up to one more than the longest
+// digest.
+std::size_t LeadingDigits(std::string_view line) {
+  const std::size_t most = std::min(line.size(), kLongestDigest + 1);
+  std::size_t count = 0;
+  while (count < most && IsHexDigit(line[count])) ++count;
+  return count;
+}
+
 // The parts of a line that names a file, as they stand in the line.
 struct LineFields {
   std::string_view digest;
@@ -50,26 +60,28 @@ std::optional<LineFields> SplitListLine(std::string_view line) {
     fields.escaped = true;
     line.remove_prefix(1);
   }
-  // <digest><space>[<space or *>]<name>
-  if (line.size() > kDigestLength + 1 && line[kDigestLength] == ' ' &&
-      AllHexDigits(line.substr(0, kDigestLength))) {
-    std::string_view name = line.substr(kDigestLength + 1);
+  // <digest><space>[<space or *>]<name>, the digest of 32, 40, 64 or 128 digits
+  const std::size_t digits = LeadingDigits(line);
+  if (digest::HashKindOfDigits(digits) && line.size() > digits + 1 && line[digits] == ' ') {
+    std::string_view name = line.substr(digits + 1);
     if (name.front() == ' ' || name.front() == '*') name.remove_prefix(1);
     if (name.empty()) return std::nullopt;
-    fields.digest = line.substr(0, kDigestLength);
+    fields.digest = line.substr(0, digits);
     fields.name = name;
     return fields;
   }
-  // MD5 (<name>) = <digest>
-  constexpr std::size_t kHead = 5;  // "MD5 ("
-  if (line.size() > kHead + kTagTail.size() + kDigestLength &&
-      EqualsIgnoringAsciiCase(line.substr(0, 3), "md5") && line.substr(3, 2) == " (") {
-    const std::size_t digest_at = line.size() - kDigestLength;
-    const std::size_t tail_at = digest_at - kTagTail.size();
-    if (line.substr(tail_at, kTagTail.size()) != kTagTail || !AllHexDigits(line.substr(digest_at)))
+  // MD5 (<name>) = <digest>, SHA256 (<name>) = <digest>, SHA2-256(<name>)= <digest>, ...: the
+  // digest has the length of the tag's hash and follows the tail at once.
+  if (const auto tag = ReadLineTag(line)) {
+    const std::size_t length = digest::DigestDigits(tag->kind);
+    if (line.size() <= tag->head + tag->tail.size() + length) return std::nullopt;
+    const std::size_t digest_at = line.size() - length;
+    const std::size_t tail_at = digest_at - tag->tail.size();
+    if (line.substr(tail_at, tag->tail.size()) != tag->tail ||
+        !AllHexDigits(line.substr(digest_at)))
       return std::nullopt;
     fields.digest = line.substr(digest_at);
-    fields.name = line.substr(kHead, tail_at - kHead);
+    fields.name = line.substr(tag->head, tail_at - tag->head);
     return fields;
   }
   return std::nullopt;
@@ -130,11 +142,20 @@ bool IsOnlyCurrentFolder(std::string_view folder_part) {
 
 // False when `line` cannot name a file called `file_name`, told cheaply. An md5sum line without
 // escapes ends with its name, and a name that stands for the file ends with the file's name;
-// tagged and escaped lines are left to the parser. Most lines of a large list are for other
-// files, and this spares them the parsing.
+// tagged lines (which begin with M or S) and escaped ones are left to the parser. Most lines of
+// a large list are for other files, and this spares them the parsing.
 bool MayNameFile(std::string_view line, std::string_view file_name, bool ignore_case) {
-  if (line.empty() || line.front() == '\\' || line.front() == 'M' || line.front() == 'm')
-    return true;
+  if (line.empty()) return true;
+  switch (line.front()) {
+    case '\\':
+    case 'M':
+    case 'm':
+    case 'S':
+    case 's':
+      return true;
+    default:
+      break;
+  }
   if (line.size() < file_name.size()) return false;
   const std::string_view end = line.substr(line.size() - file_name.size());
   return ignore_case ? EqualsIgnoringAsciiCase(end, file_name) : end == file_name;
@@ -277,11 +298,57 @@ std::string_view ListLineReader::Finish(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (first_line_ && line.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     line.remove_prefix(kByteOrderMark.size());
+  gave_first_line_ = first_line_;
   first_line_ = false;
   return line;
 }
 
+namespace {
+
+constexpr std::string_view kSignedMessageLine = "-----BEGIN PGP SIGNED MESSAGE-----";
+constexpr std::string_view kSignatureLine = "-----BEGIN PGP SIGNATURE-----";
+constexpr std::string_view kDashEscape = "- ";
+
+std::string_view WithoutTrailingBlanks(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
 std::optional<std::string_view> ListLineReader::Next() {
+  while (armour_ != Armour::kSignature) {
+    const auto line = NextInFile();
+    if (!line) return std::nullopt;
+    switch (armour_) {
+      case Armour::kUndecided:
+        if (gave_first_line_ && WithoutTrailingBlanks(*line) == kSignedMessageLine) {
+          armour_ = Armour::kHeaders;
+          continue;
+        }
+        armour_ = Armour::kNone;
+        return line;
+      case Armour::kNone:
+        return line;
+      case Armour::kHeaders:
+        if (WithoutTrailingBlanks(*line).empty()) armour_ = Armour::kSignedText;
+        continue;
+      case Armour::kSignedText:
+        if (WithoutTrailingBlanks(*line) == kSignatureLine) {
+          armour_ = Armour::kSignature;
+          return std::nullopt;
+        }
+        if (line->substr(0, kDashEscape.size()) == kDashEscape)
+          return line->substr(kDashEscape.size());
+        return line;
+      case Armour::kSignature:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> ListLineReader::NextInFile() {
   if (held_given_) {
     held_.clear();
     held_given_ = false;
@@ -436,36 +503,174 @@ bool EndsWith(std::string_view text, std::string_view suffix, platform::PathSynt
          SameName(text.substr(text.size() - suffix.size()), suffix, syntax);
 }
 
-bool IsWellKnownListName(std::string_view name, platform::PathSyntax syntax) {
-  return std::any_of(std::begin(kListNames), std::end(kListNames),
+template <std::size_t N>
+bool IsOneOf(std::string_view name, const std::string_view (&names)[N],
+             platform::PathSyntax syntax) {
+  return std::any_of(std::begin(names), std::end(names),
                      [&](std::string_view known) { return SameName(name, known, syntax); });
 }
 
-// True when an earlier well-known name than kListNames[index] names the same entry: where letter
-// case does not count, "md5sums" is the "MD5SUMS" already tried.
-bool TriedBefore(std::size_t index, platform::PathSyntax syntax) {
-  return std::any_of(
-      std::begin(kListNames), std::begin(kListNames) + index,
-      [&](std::string_view earlier) { return SameName(earlier, kListNames[index], syntax); });
+template <std::size_t N>
+bool EndsWithOneOf(std::string_view name, const std::string_view (&endings)[N],
+                   platform::PathSyntax syntax) {
+  return std::any_of(std::begin(endings), std::end(endings),
+                     [&](std::string_view ending) { return EndsWith(name, ending, syntax); });
 }
 
-// The first `count` names, in byte order, of the folder's entries that may be lists: names that
-// end in ".md5" or ".md5sum", other than the well-known ones, of entries that are not plainly
-// folders, FIFOs or devices. Only `count` names are held however large the folder.
-std::vector<std::string> FurtherListNames(const std::string& folder, std::size_t count,
-                                          platform::PathSyntax syntax) {
-  std::vector<std::string> names;
-  if (count == 0) return names;
-  platform::ForEachFolderEntry(folder, [&](std::string_view name, platform::EntryKind kind) {
-    if (kind == platform::EntryKind::kOther) return;
-    if (!EndsWith(name, ".md5", syntax) && !EndsWith(name, ".md5sum", syntax)) return;
-    if (names.size() == count && name >= names.back()) return;
-    if (IsWellKnownListName(name, syntax)) return;
-    names.insert(std::lower_bound(names.begin(), names.end(), name), std::string(name));
-    if (names.size() > count) names.pop_back();
-  });
-  return names;
+// The endings of the further MD5 lists.
+constexpr std::string_view kMd5ListEndings[] = {".md5", ".md5sum"};
+
+// The most SHA companion names one search tries.
+constexpr std::size_t kShaCompanionNames = std::size(kShaCompanionWords) * 8;
+
+// Keeps `name` among the first `count` names in byte order; `names` is sorted and holds no more.
+void KeepAmongFirst(std::vector<std::string>& names, std::string_view name, std::size_t count) {
+  if (count == 0 || (names.size() == count && name >= names.back())) return;
+  names.insert(std::lower_bound(names.begin(), names.end(), name), std::string(name));
+  if (names.size() > count) names.pop_back();
 }
+
+// One search of a file's folder, within its bounds: the lists and companions it opens, in their
+// order, until one gives the file's digest.
+class FolderSearch {
+ public:
+  FolderSearch(const std::string& path, const ListedFile& target, const ListSearchLimits& limits)
+      : path_(path),
+        target_(target),
+        syntax_(platform::NativePathSyntax()),
+        files_left_(limits.files),
+        bytes_left_(limits.bytes) {
+    const PathParts parts = SplitPath(path, syntax_, platform::SystemLeadBytes());
+    prefix_ = parts.drive + parts.directory;
+  }
+
+  std::optional<ListedDigest> Run() {
+    if (auto found = TryLists(kListNames)) return found;
+    if (OutOfBounds()) return std::nullopt;
+    ListFurtherNames();
+    if (auto found = TryFurtherLists(further_md5_)) return found;
+    // Nothing for MD5: the SHA companions, lists and further lists.
+    if (auto found = TryShaCompanions()) return found;
+    if (auto found = TryLists(kShaListNames)) return found;
+    return TryFurtherLists(further_sha_);
+  }
+
+ private:
+  bool OutOfBounds() const { return files_left_ <= 0 || bytes_left_ <= 0; }
+
+  // The names of the further lists, both kinds from one listing of the folder: as many MD5 ones
+  // as files may still be opened, and as many SHA ones with room for the SHA companion names
+  // among them (those are passed over then, having been tried as companions). Entries that are
+  // plainly folders, FIFOs or devices are left out. Only these names are held however large the
+  // folder.
+  void ListFurtherNames() {
+    const auto count = static_cast<std::size_t>(files_left_);
+    const std::string folder = prefix_.empty() ? std::string(".") : prefix_;
+    platform::ForEachFolderEntry(folder, [&](std::string_view name, platform::EntryKind kind) {
+      if (kind == platform::EntryKind::kOther) return;
+      if (EndsWithOneOf(name, kMd5ListEndings, syntax_)) {
+        if (!IsOneOf(name, kListNames, syntax_)) KeepAmongFirst(further_md5_, name, count);
+      } else if (EndsWithOneOf(name, kShaListEndings, syntax_)) {
+        if (!IsOneOf(name, kShaListNames, syntax_))
+          KeepAmongFirst(further_sha_, name, count + kShaCompanionNames);
+      }
+    });
+  }
+
+  // The file of this name opened for reading, when it is a regular file; it counts as a list
+  // opened. A FIFO or folder is never opened and does not count.
+  platform::FileHandle Open(const std::string& name) {
+    if (!platform::FileExists(name)) return platform::FileHandle{};
+    --files_left_;
+    return platform::OpenRegularFile(name);
+  }
+
+  // The digest of the line of the list `name` that names the file.
+  std::optional<ListedDigest> TryList(std::string name) {
+    const platform::FileHandle file = Open(name);
+    if (!file) return std::nullopt;
+    auto digest =
+        FindListedDigest(file.get(), target_.folder, target_, bytes_left_, kListLineLimit, syntax_);
+    if (!digest) return std::nullopt;
+    return ListedDigest{std::move(name), std::move(*digest)};
+  }
+
+  // The digest a companion gives: that of its line that names the file, else of its first line.
+  // Both readings count against the bytes of the search.
+  std::optional<ListedDigest> TryCompanion(std::string name) {
+    const platform::FileHandle file = Open(name);
+    if (!file) return std::nullopt;
+    if (auto digest = FindListedDigest(file.get(), target_.folder, target_, bytes_left_,
+                                       kListLineLimit, syntax_))
+      return ListedDigest{std::move(name), std::move(*digest)};
+    if (bytes_left_ <= 0) return std::nullopt;
+    std::rewind(file.get());
+    // At most limit + 1 bytes are taken: no more than the search has left.
+    const auto limit = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(kFirstLineLimit), bytes_left_ - 1));
+    const auto line = ReadFirstLine(file.get(), limit);
+    const long taken = std::ftell(file.get());
+    bytes_left_ -= taken >= 0 ? taken : static_cast<std::int64_t>(limit) + 1;
+    if (!line) return std::nullopt;
+    std::string digest = ExpectedDigest(*line, platform::SystemLeadBytes());
+    if (digest.empty()) return std::nullopt;
+    return ListedDigest{std::move(name), std::move(digest)};
+  }
+
+  // The well-known lists in their order. Where letter case does not count, a name that an earlier
+  // one already named ("md5sums" after "MD5SUMS") is not opened twice.
+  template <std::size_t N>
+  std::optional<ListedDigest> TryLists(const std::string_view (&names)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (OutOfBounds()) return std::nullopt;
+      if (std::any_of(std::begin(names), std::begin(names) + i, [&](std::string_view earlier) {
+            return SameName(earlier, names[i], syntax_);
+          }))
+        continue;
+      if (auto found = TryList(prefix_ + std::string(names[i]))) return found;
+    }
+    return std::nullopt;
+  }
+
+  bool Tried(const std::string& name) const {
+    return std::any_of(tried_.begin(), tried_.end(),
+                       [&](const std::string& tried) { return SameName(tried, name, syntax_); });
+  }
+
+  std::optional<ListedDigest> TryFurtherLists(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      if (OutOfBounds()) return std::nullopt;
+      std::string list = prefix_ + name;
+      if (Tried(list)) continue;
+      if (auto found = TryList(std::move(list))) return found;
+    }
+    return std::nullopt;
+  }
+
+  // The eight companion forms with each SHA word, every distinct name once.
+  std::optional<ListedDigest> TryShaCompanions() {
+    for (const std::string_view word : kShaCompanionWords) {
+      for (std::string& name :
+           CompanionChecksumNames(path_, syntax_, platform::SystemLeadBytes(), word)) {
+        if (OutOfBounds()) return std::nullopt;
+        if (Tried(name)) continue;
+        tried_.push_back(name);
+        if (auto found = TryCompanion(std::move(name))) return found;
+      }
+    }
+    return std::nullopt;
+  }
+
+  const std::string& path_;
+  const ListedFile& target_;
+  const platform::PathSyntax syntax_;
+  std::string prefix_;  // the folder, with its separator
+  int files_left_;
+  std::int64_t bytes_left_;
+  std::vector<std::string> further_md5_;
+  std::vector<std::string> further_sha_;
+  std::vector<std::string> tried_;  // the SHA companion names, tried already
+};
 
 }  // namespace
 
@@ -473,40 +678,7 @@ std::optional<ListedDigest> SearchChecksumLists(const std::string& path,
                                                 const ListSearchLimits& limits) {
   const auto target = ListedFileOf(path);
   if (!target) return std::nullopt;
-  const platform::PathSyntax syntax = platform::NativePathSyntax();
-  const PathParts parts = SplitPath(path, syntax, platform::SystemLeadBytes());
-  const std::string prefix = parts.drive + parts.directory;  // the folder, with its separator
-
-  int files_left = limits.files;
-  std::int64_t bytes_left = limits.bytes;
-  auto out_of_bounds = [&] { return files_left <= 0 || bytes_left <= 0; };
-  // The digest that the list of this name gives, when it is a regular file that names the file.
-  auto try_list = [&](std::string_view name) -> std::optional<ListedDigest> {
-    std::string list = prefix;
-    list += name;
-    if (!platform::FileExists(list)) return std::nullopt;  // a FIFO or folder is never opened
-    --files_left;
-    const platform::FileHandle file = platform::OpenRegularFile(list);
-    if (!file) return std::nullopt;
-    auto digest =
-        FindListedDigest(file.get(), target->folder, *target, bytes_left, kListLineLimit, syntax);
-    if (!digest) return std::nullopt;
-    return ListedDigest{std::move(list), std::move(*digest)};
-  };
-
-  for (std::size_t i = 0; i < std::size(kListNames); ++i) {
-    if (out_of_bounds()) return std::nullopt;
-    if (TriedBefore(i, syntax)) continue;
-    if (auto found = try_list(kListNames[i])) return found;
-  }
-  if (out_of_bounds()) return std::nullopt;
-  const std::string folder = prefix.empty() ? std::string(".") : prefix;
-  for (const std::string& name :
-       FurtherListNames(folder, static_cast<std::size_t>(files_left), syntax)) {
-    if (out_of_bounds()) return std::nullopt;
-    if (auto found = try_list(name)) return found;
-  }
-  return std::nullopt;
+  return FolderSearch(path, *target, limits).Run();
 }
 
 }  // namespace analysis

@@ -1,8 +1,8 @@
 #pragma once
 // Checksum lists: files that hold the digests of several files, one line each, such as the
-// MD5SUMS of a download folder or a name.md5 for a disc image and its cue sheet. Finding the line
-// that names one file, reading a list line by line within fixed bounds, and searching a file's
-// folder for a list that names it.
+// MD5SUMS or SHA256SUMS of a download folder or a name.md5 for a disc image and its cue sheet.
+// Finding the line that names one file, reading a list line by line within fixed bounds, and
+// searching a file's folder for a list that names it.
 //
 // Names in a list are bytes: they are compared exactly and never decoded. They are relative to
 // the list's own folder, with '/' between components. On Windows, whose names ignore letter case
@@ -29,18 +29,22 @@ inline constexpr std::size_t kListLineLimit = 16 * 1024;
 
 // What a line of a list says: a file's name and its expected digest.
 struct ListLine {
-  std::string digest;  // 32 hexadecimal digits, in the letter case of the line
+  std::string digest;  // 32, 40, 64 or 128 hexadecimal digits, in the letter case of the line
   std::string name;    // the file's name as bytes, with md5sum's escapes undone
 };
 
-// The file and digest of one line (without its line end), in one of these forms:
-//   <32 hex><space><space or *><name>   as md5sum writes it;
-//   <32 hex><space><name>               as this program and BSD's "md5 -r" write it;
-//   MD5 (<name>) = <32 hex>             the tagged form, "MD5" in any letter case.
-// A line that begins with a backslash carries md5sum's escapes in its name ("\\", "\n" and "\r"
-// for a backslash, LF and CR); its digest or tag starts after that backslash, and any other
-// escape makes it no line of a list. The name is never empty. None for blank lines, comments
-// and anything else.
+// The file and digest of one line (without its line end), in one of these forms, where <digest>
+// is 32 (MD5), 40 (SHA-1), 64 (SHA-256) or 128 (SHA-512) hexadecimal digits:
+//   <digest><space><space or *><name>   as md5sum, sha256sum and the like write it;
+//   <digest><space><name>               as this program and BSD's "md5 -r" write it;
+//   MD5 (<name>) = <digest>             the tagged form, with MD5, SHA1, SHA256 or SHA512;
+//   SHA2-256(<name>)= <digest>          as OpenSSL writes it, with SHA1, SHA256, SHA512,
+//                                       SHA2-256 or SHA2-512.
+// Tags are read in any letter case, and a tagged line holds a digest of its tag's length (a
+// SHA1 tag before 64 digits makes no line). A line that begins with a backslash carries md5sum's
+// escapes in its name ("\\", "\n" and "\r" for a backslash, LF and CR); its digest or tag starts
+// after that backslash, and any other escape makes it no line of a list. The name is never
+// empty. None for blank lines, comments and anything else.
 std::optional<ListLine> ParseListLine(std::string_view line);
 
 // ---- Which file a name stands for ----------------------------------------------------------
@@ -76,16 +80,27 @@ NameMatch MatchListedName(std::string_view name, std::string_view list_folder,
 // `bytes_left` bytes are taken from the stream, and the count is lowered by each read; when it
 // runs out, a line that is cut there is not given. A last line without a line end is given only
 // when the file ends before the count does.
+//
+// An OpenPGP clear-signed list (its first line "-----BEGIN PGP SIGNED MESSAGE-----") gives the
+// lines of its signed text only: its armour headers ("Hash: SHA256") up to the first blank line
+// are passed over, a dash-escaped line is given without its "- ", and nothing is read from the
+// line "-----BEGIN PGP SIGNATURE-----" on. Spaces and tabs at the end of an armour line do not
+// count. The signature is not checked.
 class ListLineReader {
  public:
   ListLineReader(std::FILE* file, std::int64_t& bytes_left,
                  std::size_t line_limit = kListLineLimit);
 
   // The next line, without its line end, valid until the next call; none at the end of the
-  // file, after a read error, or when the byte count has run out.
+  // file, after a read error, when the byte count has run out, or at the signature of a
+  // clear-signed list.
   std::optional<std::string_view> Next();
 
  private:
+  // Where the reader stands in a clear-signed list.
+  enum class Armour { kUndecided, kNone, kHeaders, kSignedText, kSignature };
+
+  std::optional<std::string_view> NextInFile();
   void Refill();
   std::string_view Finish(std::string_view line);
 
@@ -99,6 +114,8 @@ class ListLineReader {
   bool held_given_ = false;
   bool overlong_ = false;  // the line being read is over the limit: the rest of it is dropped
   bool first_line_ = true;
+  bool gave_first_line_ = false;  // the line given last is the file's first line
+  Armour armour_ = Armour::kUndecided;
   bool input_over_ = false;
   bool file_ended_ = false;  // the input ended with the file itself, not by error or count
 };
@@ -133,9 +150,22 @@ std::string ReadExpectedDigest(const std::string& checksum_path, const std::stri
 
 // ---- Searching a folder for a list ---------------------------------------------------------
 
-// The well-known names of lists, tried first and in this order.
+// The well-known names of MD5 lists, tried first and in this order.
 inline constexpr std::string_view kListNames[] = {
     "MD5SUMS", "MD5SUMS.txt", "md5sums", "md5sums.txt", "md5sum.txt", "checksums.md5",
+};
+
+// The well-known names of SHA lists and lists of any hash, in the order they are tried.
+inline constexpr std::string_view kShaListNames[] = {
+    "SHA256SUMS", "SHA256SUMS.txt", "sha256sums",    "sha256sums.txt",  //
+    "SHA512SUMS", "SHA512SUMS.txt", "sha512sums",    "sha512sums.txt",  //
+    "SHA1SUMS",   "SHA1SUMS.txt",   "sha1sums",      "sha1sums.txt",    //
+    "CHECKSUM",   "CHECKSUMS",      "checksums.txt",
+};
+
+// The endings of further SHA lists.
+inline constexpr std::string_view kShaListEndings[] = {
+    ".sha256", ".sha256sum", ".sha512", ".sha512sum", ".sha1", ".sha1sum",
 };
 
 // Bounds of one search.
@@ -150,11 +180,20 @@ struct ListedDigest {
   std::string digest;
 };
 
-// Searches the folder of the file at `path` for a list with a line that names the file: the
-// names of kListNames in their order, then every other name that ends in ".md5" or ".md5sum", in
-// byte order. Only regular files are opened (a folder or FIFO of such a name is passed over);
-// lists that do not name the file are passed over too. Stops at the first list that names it, or
-// when the limits are reached.
+// Searches the folder of the file at `path` for a checksum file that gives its digest, in this
+// order, stopping at the first that does:
+//  1. the MD5 lists: the names of kListNames in their order, then every other name that ends in
+//     ".md5" or ".md5sum", in byte order;
+//  2. the SHA companions: the eight companion names (CompanionChecksumNames) with "sha256", then
+//     "sha512", then "sha1" in place of "md5", each distinct name once. A companion gives the
+//     digest of its line that names the file, or else that of its first line (ExpectedDigest);
+//     one that gives none is passed over;
+//  3. the lists of kShaListNames in their order;
+//  4. every other name that ends in one of kShaListEndings, in byte order, other than the
+//     companion names of step 2.
+// A list gives the digest of its line that names the file (FindListedDigest); a list that does
+// not name it is passed over. Only regular files are opened (a folder or FIFO of such a name is
+// passed over). The limits hold for the whole search: it ends when they are reached.
 std::optional<ListedDigest> SearchChecksumLists(const std::string& path,
                                                 const ListSearchLimits& limits = {});
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "analysis/HexDigit.h"
-
 namespace analysis {
 namespace {
 
@@ -38,8 +36,13 @@ bool ReplacesLastLine(bool end_of_analysis, std::string_view last_line) {
 }
 
 bool CompareButtonEnabled(std::string_view current_digest, std::string_view expected) {
-  return !current_digest.empty() && expected.size() == 32 &&
-         std::all_of(expected.begin(), expected.end(), IsHexDigit);
+  return !current_digest.empty() && digest::HashKindOfDigest(expected).has_value();
+}
+
+std::optional<digest::HashKind> ExpectedShaKind(std::string_view expected) {
+  const auto kind = digest::HashKindOfDigest(expected);
+  if (!kind || *kind == digest::HashKind::kMd5) return std::nullopt;
+  return kind;
 }
 
 }  // namespace analysis

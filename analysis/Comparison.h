@@ -2,7 +2,10 @@
 // Comparing the computed digest with the expected one, and the texts that tell the outcome.
 // Texts are UTF-8, as the window shows them.
 
+#include <optional>
 #include <string_view>
+
+#include "digest/HashKind.h"
 
 namespace analysis {
 
@@ -30,8 +33,15 @@ bool IsResultLine(std::string_view line);
 // analysis (the digest line is last then), otherwise when the last line is an earlier result.
 bool ReplacesLastLine(bool end_of_analysis, std::string_view last_line);
 
-// Whether Compare can be pressed: a digest has been computed and the expected text is exactly 32
-// hexadecimal digits ("0"-"9", "a"-"f", "A"-"F").
+// Whether Compare can be pressed: a digest has been computed and the expected text is a digest of
+// one of the four hashes, exactly 32, 40, 64 or 128 hexadecimal digits ("0"-"9", "a"-"f",
+// "A"-"F"). For a SHA digest the file is hashed with that hash first when its digest is not at
+// hand (see ExpectedShaKind).
 bool CompareButtonEnabled(std::string_view current_digest, std::string_view expected);
+
+// The SHA hash that an expected text calls for: SHA-1, SHA-256 or SHA-512 when the text is a
+// digest of 40, 64 or 128 hexadecimal digits (either letter case). None for an MD5 digest and for
+// any other text: those are compared with the MD5 digest, as always.
+std::optional<digest::HashKind> ExpectedShaKind(std::string_view expected);
 
 }  // namespace analysis

@@ -1,11 +1,10 @@
 #pragma once
 // The hexadecimal digits of a digest text: single bytes "0"-"9", "a"-"f", "A"-"F".
 
+#include "digest/HashKind.h"
+
 namespace analysis {
 
-constexpr bool IsHexDigit(char byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') ||
-         (byte >= 'A' && byte <= 'F');
-}
+using digest::IsHexDigit;
 
 }  // namespace analysis

@@ -52,4 +52,22 @@ std::optional<std::uint32_t> HeaderChecksum(const std::string& path) {
   return sum * 256 + xored;
 }
 
+namespace {
+constexpr std::string_view kDigestLineHead = "・ハッシュ値(";
+constexpr std::string_view kDigestLineColon = ")：";
+}  // namespace
+
+std::string ExtraDigestLine(digest::HashKind kind, std::string_view digest_text) {
+  std::string line(kDigestLineHead);
+  line += digest::HashName(kind);
+  line += kDigestLineColon;
+  line += digest_text;
+  return line;
+}
+
+bool IsExtraDigestLine(std::string_view line) {
+  return line.substr(0, kDigestLineHead.size()) == kDigestLineHead &&
+         line.substr(kDigestLineHead.size(), 4) == "SHA-";
+}
+
 }  // namespace analysis

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "digest/HashKind.h"
+
 namespace analysis {
 
 // `size` in decimal with `separator` between groups of three digits: 3,145,728.
@@ -24,5 +26,12 @@ std::string FormatReportTime(const std::tm& time);
 // Sum S and exclusive-or X of the first 512 bytes of the file, as S * 256 + X; bytes past the end
 // of a shorter file count as zero. Nullopt when the file cannot be opened or is no regular file.
 std::optional<std::uint32_t> HeaderChecksum(const std::string& path);
+
+// The report line of a digest computed beside MD5, right after the MD5 line:
+// "・ハッシュ値(SHA-256)：" and the digest text (likewise SHA-1, SHA-512). UTF-8.
+std::string ExtraDigestLine(digest::HashKind kind, std::string_view digest_text);
+
+// True when `line` is such a line for a SHA hash: it begins with "・ハッシュ値(SHA-".
+bool IsExtraDigestLine(std::string_view line);
 
 }  // namespace analysis

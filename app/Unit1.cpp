@@ -2,6 +2,7 @@
 
 std::string CurrentDigest;
 std::string CurrentDigestPath;
+std::map<digest::HashKind, std::string> CurrentShaDigests;
 std::int64_t CurrentFileSize = 0;
 std::vector<std::string> ProgramArguments;
 TForm1* Form1 = nullptr;
@@ -28,6 +29,7 @@ TForm1::TForm1()
   BuildControls();
   SetPosition({0, 0});
   CurrentDigest.clear();
+  CurrentShaDigests.clear();
   BuildCaptionSuffix();
   SetCaption(Caption() + CaptionSuffix.data());
   if (Form1 == nullptr) Form1 = this;

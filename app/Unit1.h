@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "components/Controls.h"
 #include "components/DropTarget.h"
 #include "components/FileVerInfo.h"
+#include "digest/HashKind.h"
 #include "platform/Detached.h"
 #include "platform/FileSystem.h"
 
@@ -22,6 +24,9 @@
 extern std::string CurrentDigest;
 // Path of the file whose digest CurrentDigest holds; kept when CurrentDigest is emptied.
 extern std::string CurrentDigestPath;
+// Digest texts (lower-case hex) of the SHA hashes computed for the file of CurrentDigest, beside
+// MD5 in its analysis or later by Compare; emptied with CurrentDigest.
+extern std::map<digest::HashKind, std::string> CurrentShaDigests;
 // Size of the file under analysis; -1 while it is unknown.
 extern std::int64_t CurrentFileSize;
 // Text appended to the window caption, assembled at start from one-character pieces.
@@ -80,9 +85,19 @@ class TForm1 : public TForm {
   void FormClose();
 
   // Operations.
-  // Hashes the file; false when it cannot be opened, a read fails (ReadFailure() says why) or
-  // Cancel is pressed.
-  bool HashFileWithProgress(const std::string& path, std::string& digest_text);
+  // Hashes the file with MD5 and, when `extra` names a SHA hash, with that hash in the same
+  // reading (its digest goes into CurrentShaDigests); false when it cannot be opened, a read fails
+  // (ReadFailure() says why) or Cancel is pressed.
+  bool HashFileWithProgress(const std::string& path, std::string& digest_text,
+                            std::optional<digest::HashKind> extra = std::nullopt);
+  // Hashes the file with the SHA hash `kind` alone, as HashFileWithProgress does; the digest goes
+  // into CurrentShaDigests.
+  bool HashShaWithProgress(const std::string& path, digest::HashKind kind);
+  // Makes sure that the digest the expected text in Edit1 calls for is at hand: a SHA digest not
+  // computed yet is computed now from CurrentDigestPath, with its report line, the progress bar
+  // and Cancel as during an analysis. False when it could not be had; `refocus` takes the focus
+  // back afterwards.
+  bool ObtainExpectedKindDigest(TWinControl& refocus);
   // Why the last hashing failed part way through the file; empty when no read failed.
   const std::error_code& ReadFailure() const { return read_failure_; }
   void AnalyzeFile(const std::string& path);

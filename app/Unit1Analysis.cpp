@@ -8,6 +8,7 @@
 
 #include "analysis/ChecksumFile.h"
 #include "analysis/ChecksumList.h"
+#include "analysis/Comparison.h"
 #include "analysis/LongPath.h"
 #include "analysis/PathParts.h"
 #include "analysis/ReportFormat.h"
@@ -194,18 +195,24 @@ void TForm1::AnalyzeFile(const std::string& path) {
   } else {
     Button5.SetEnabled(true);
     Button5.SetFocus();
+    // A SHA digest in the field as the hashing starts: that hash comes from the same reading.
+    const std::optional<digest::HashKind> extra =
+        analysis::ExpectedShaKind(FromDisplay(Edit1.Text()));
     std::string digest;
-    if (HashFileWithProgress(resolved, digest)) {
-      Button5.SetEnabled(false);
-      ReplaceReportLine(kHashLine + digest);
-      if (!Edit1.Text().empty() && !closing_) CompareAndReport(true);
-    } else {
-      ReplaceReportLine(kHashLine);
-    }
+    const bool hashed = HashFileWithProgress(resolved, digest, extra);
     Button5.SetEnabled(false);
     // A read that failed part way is the one failure the user hears of: the medium may be
     // failing, and an empty digest line alone would not say why the file has none.
-    if (ReadFailure() && !closing_) ShowReadFailure();
+    const bool read_failed = static_cast<bool>(ReadFailure());
+    if (hashed) {
+      ReplaceReportLine(kHashLine + digest);
+      if (extra) ReportLine(analysis::ExtraDigestLine(*extra, CurrentShaDigests[*extra]));
+      if (!Edit1.Text().empty() && !closing_ && ObtainExpectedKindDigest(Button2))
+        CompareAndReport(true);
+    } else {
+      ReplaceReportLine(kHashLine);
+    }
+    if (read_failed && !closing_) ShowReadFailure();
   }
 
   if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);
@@ -216,6 +223,50 @@ void TForm1::AnalyzeFile(const std::string& path) {
   }
   for (TButton* button : {&Button1, &Button2, &Button3}) button->SetEnabled(true);
   Button2.SetFocus();
+}
+
+bool TForm1::ObtainExpectedKindDigest(TWinControl& refocus) {
+  const std::optional<digest::HashKind> kind = analysis::ExpectedShaKind(FromDisplay(Edit1.Text()));
+  if (!kind || CurrentShaDigests.count(*kind) != 0) return true;
+  if (CurrentDigestPath.empty() || closing_) return false;
+  // As during an analysis: the buttons off, the bar and Cancel, drops onto the report waiting.
+  // At the end of an analysis that analysis puts the buttons back itself.
+  const bool within_analysis = analysing_;
+  AnalysisScope busy(analysing_);
+  for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
+    button->SetEnabled(false);
+  // A line of an earlier hashing of this kind at the end of the report gives way, as an earlier
+  // result line does.
+  const std::string computing = analysis::ExtraDigestLine(*kind, "計算中...");
+  if (analysis::IsExtraDigestLine(Memo1.LastLine())) {
+    ReplaceReportLine(computing);
+  } else {
+    ReportLine(computing);
+  }
+  ProgressBar1.SetPosition(0);
+  Update();
+  ProcessMessages();
+  const bool large = CurrentFileSize >= kBusyCursorSize;
+  if (large) SetReportCursorBusy(true);
+  bool hashed = false;
+  if (!closing_) {
+    Button5.SetEnabled(true);
+    Button5.SetFocus();
+    hashed = HashShaWithProgress(CurrentDigestPath, *kind);
+    Button5.SetEnabled(false);
+  }
+  ReplaceReportLine(analysis::ExtraDigestLine(*kind, hashed ? CurrentShaDigests[*kind] : ""));
+  if (ReadFailure() && !closing_) ShowReadFailure();
+  if (large && !within_analysis) SetReportCursorBusy(false);
+  ProgressBar1.SetPosition(0);
+  if (!within_analysis) {
+    for (TButton* button : {&Button1, &Button2, &Button3}) button->SetEnabled(true);
+    Button4.SetEnabled(!CurrentDigest.empty());
+    Button6.SetEnabled(!CurrentDigest.empty());
+    UpdateCompareButton();
+  }
+  refocus.SetFocus();
+  return hashed;
 }
 
 void TForm1::FormActivate() {

@@ -50,7 +50,11 @@ void TForm1::FileDrop2DropFiles(TFileDrop* /*Sender*/, TWinControl* /*Target*/,
   Edit1.SetFocus();
   Edit1.Clear();
   LoadExpectedDigest(dropped);
-  if (!Edit1.Text().empty() && !CurrentDigest.empty()) CompareAndReport(false);
+  // The comparison follows as Compare's does, computing the hash it needs first; while a file
+  // is being hashed, only with a digest already at hand.
+  if (!Edit1.Text().empty() && !CurrentDigest.empty() &&
+      (analysing_ || ObtainExpectedKindDigest(Edit1)))
+    CompareAndReport(false);
   UpdateCompareButton();
 }
 
@@ -60,6 +64,7 @@ void TForm1::Button1Click() {
   for (TButton* button : {&Button2, &Button4, &Button6, &Button7}) button->SetEnabled(false);
   Edit1.Clear();
   CurrentDigest.clear();
+  CurrentShaDigests.clear();
 }
 
 void TForm1::Button2Click() {

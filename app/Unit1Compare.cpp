@@ -1,5 +1,6 @@
 // Comparing the computed digest with the expected one in Edit1, and the Compare button.
 
+#include <optional>
 #include <string>
 
 #include "analysis/Comparison.h"
@@ -8,7 +9,17 @@
 #include "components/LocalText.h"
 
 void TForm1::CompareAndReport(bool end_of_analysis) {
-  const auto outcome = analysis::CompareDigests(FromDisplay(Edit1.Text()), CurrentDigest);
+  // A SHA digest is compared with the digest of its own hash, anything else with MD5's; a SHA
+  // digest whose hash has not been computed is not compared at all.
+  const std::string expected = FromDisplay(Edit1.Text());
+  const std::optional<digest::HashKind> kind = analysis::ExpectedShaKind(expected);
+  std::string computed = CurrentDigest;
+  if (kind) {
+    const auto found = CurrentShaDigests.find(*kind);
+    if (found == CurrentShaDigests.end()) return;
+    computed = found->second;
+  }
+  const auto outcome = analysis::CompareDigests(expected, computed);
 
   const std::string line(analysis::ResultLine(outcome));
   if (analysis::ReplacesLastLine(end_of_analysis, Memo1.LastLine())) {
@@ -28,6 +39,8 @@ void TForm1::CompareAndReport(bool end_of_analysis) {
 
 void TForm1::Button7Click() {
   if (Edit1.Text().empty() || CurrentDigest.empty()) return;
+  // The hash that the expected digest calls for is computed first when it is not at hand.
+  if (!ObtainExpectedKindDigest(Button7)) return;
   CompareAndReport(false);
 }
 

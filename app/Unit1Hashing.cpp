@@ -33,23 +33,53 @@ bool TakeProgressStep(TForm1& form, EventPacer& pacer, std::int64_t bytes_read) 
 
 }  // namespace
 
-bool TForm1::HashFileWithProgress(const std::string& path, std::string& digest_text) {
+namespace {
+
+// The steps of a hashing that moves the bar and lets the window breathe, as the form runs them.
+template <typename Run>
+digest::FileHashResult HashWithProgress(TForm1& form, Run run) {
+  EventPacer pacer;
+  return run(digest::HashSteps{[&form, &pacer](std::int64_t bytes_read) {
+                                 return TakeProgressStep(form, pacer, bytes_read);
+                               },
+                               // While a read keeps us waiting, the window stays alive and Cancel
+                               // keeps working.
+                               [&form, &pacer] { return HandleWindowEvents(form, pacer); }});
+}
+
+}  // namespace
+
+bool TForm1::HashFileWithProgress(const std::string& path, std::string& digest_text,
+                                  std::optional<digest::HashKind> extra) {
   CurrentDigest.clear();
+  CurrentShaDigests.clear();
   digest_text.clear();
   read_failure_.clear();
-  EventPacer pacer;
-  // The reader looks at the file itself, away from the window: only a regular file is read.
-  const std::unique_ptr<platform::BlockStream> stream = platform::ReadAhead(path);
-  const digest::FileHashResult result = digest::HashStream(
-      *stream, {[this, &pacer](std::int64_t bytes_read) {
-                  return TakeProgressStep(*this, pacer, bytes_read);
-                },
-                // While a read keeps us waiting, the window stays alive and Cancel keeps working.
-                [this, &pacer] { return HandleWindowEvents(*this, pacer); }});
+  const digest::FileHashResult result =
+      HashWithProgress(*this, [&](const digest::HashSteps& steps) {
+        // The reader looks at the file itself, away from the window: only a regular file is read.
+        const std::unique_ptr<platform::BlockStream> stream = platform::ReadAhead(path);
+        return digest::HashStream(*stream, steps, extra);
+      });
   if (result.end == digest::HashEnd::kReadFailed) read_failure_ = result.error;
   if (result.end != digest::HashEnd::kComplete) return false;
   digest_text = DigestText(result.digest);
   CurrentDigest = digest_text;
   CurrentDigestPath = path;
+  if (extra && *extra != digest::HashKind::kMd5) CurrentShaDigests[*extra] = result.extra_digest;
+  return true;
+}
+
+bool TForm1::HashShaWithProgress(const std::string& path, digest::HashKind kind) {
+  CurrentShaDigests.erase(kind);
+  read_failure_.clear();
+  const digest::FileHashResult result =
+      HashWithProgress(*this, [&](const digest::HashSteps& steps) {
+        const std::unique_ptr<platform::BlockStream> stream = platform::ReadAhead(path);
+        return digest::HashStreamAlone(*stream, kind, steps);
+      });
+  if (result.end == digest::HashEnd::kReadFailed) read_failure_ = result.error;
+  if (result.end != digest::HashEnd::kComplete) return false;
+  CurrentShaDigests[kind] = result.extra_digest;
   return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks over real files share: their start with the sides interleaved, a scratch
-// folder, a file of random bytes, md5sum run as the reference, the page cache emptied of a file,
-// and the CPU time a side used.
+// folder, a file of random bytes, md5sum (or another coreutils checksum tool) run as the
+// reference, the page cache emptied of a file, and the CPU time a side used.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -151,10 +151,12 @@ inline pid_t Spawn(std::vector<std::string> argv, const char* output = "/dev/nul
   return spawned == 0 ? child : -1;
 }
 
-// Runs md5sum on `path`, its output into the file `output`. Returns its exit status (-1 when it
-// could not run) and, in `cpu`, the CPU time it used.
-inline int RunMd5sum(const std::string& path, const char* output, CpuTime* cpu = nullptr) {
-  const pid_t child = Spawn({"md5sum", path}, output);
+// Runs the checksum tool `tool` (md5sum, sha256sum, ...) on `path`, its output into the file
+// `output`. Returns its exit status (-1 when it could not run) and, in `cpu`, the CPU time it
+// used.
+inline int RunChecksumTool(const char* tool, const std::string& path, const char* output,
+                           CpuTime* cpu = nullptr) {
+  const pid_t child = Spawn({tool, path}, output);
   if (child < 0) return -1;
   int status = 0;
   rusage usage{};
@@ -163,13 +165,24 @@ inline int RunMd5sum(const std::string& path, const char* output, CpuTime* cpu =
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The digest that md5sum gives for `path`, or empty.
-inline std::string Md5sumDigest(const std::string& path, const std::string& scratch_file) {
-  if (RunMd5sum(path, scratch_file.c_str()) != 0) return {};
+// Runs md5sum on `path`, as RunChecksumTool does.
+inline int RunMd5sum(const std::string& path, const char* output, CpuTime* cpu = nullptr) {
+  return RunChecksumTool("md5sum", path, output, cpu);
+}
+
+// The digest that the checksum tool `tool` gives for `path`, or empty.
+inline std::string ToolDigest(const char* tool, const std::string& path,
+                              const std::string& scratch_file) {
+  if (RunChecksumTool(tool, path, scratch_file.c_str()) != 0) return {};
   std::ifstream result(scratch_file);
   std::string digest;
   result >> digest;
   return digest;
+}
+
+// The digest that md5sum gives for `path`, or empty.
+inline std::string Md5sumDigest(const std::string& path, const std::string& scratch_file) {
+  return ToolDigest("md5sum", path, scratch_file);
 }
 
 }  // namespace bench

@@ -33,6 +33,12 @@
 // one, as a user's desktop session has);
 // SUMVERA_BENCH_BASELINE, another build of the program (an earlier one, say), run on the same
 // platforms as further sides, so that a change is measured against its baseline in one run.
+// SUMVERA_BENCH_HASH, "md5" (default), "sha1", "sha256" or "sha512": the hash whose digest the
+// program is to check. For a SHA hash the digest is in a companion checksum file beside the file,
+// so that the program computes that hash beside MD5 in one reading; the reference is coreutils'
+// tool of that hash (sha256sum, ...), and each program side also runs on the same file under
+// another name in a folder without checksum files ("md5/..."), for the ratio of the SHA run to the
+// program's own MD5-only run.
 // SUMVERA_MD5_KERNEL is passed on to the program, "scalar" when it is not set: the reference
 // md5sum has no vector kernel either.
 
@@ -64,6 +70,12 @@ using Clock = std::chrono::steady_clock;
 // and the Windows program under Wine.
 constexpr double kTargetRatio = 1.12;
 constexpr double kWineTargetRatio = 1.0;
+// With a SHA digest to check, against the SHA tool of coreutils; and against the program's own
+// MD5-only run of the same file.
+constexpr double kSha256TargetRatio = 3.0;
+constexpr double kSha512TargetRatio = 1.5;
+constexpr double kSha1TargetRatio = 1.1;
+constexpr double kShaToMd5OnlyTargetRatio = 0.90;
 
 double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -151,6 +163,7 @@ struct Side {
   std::string platform;     // empty for md5sum
   bool under_wine = false;  // the Windows program, started through wine
   std::map<std::string, std::string> environment;
+  bool md5_only = false;            // runs on the plain file: MD5 alone, beside a SHA run's sides
   pid_t server = -1;                // the X server that the program draws on, if any
   bench::MapWatch* maps = nullptr;  // the windows mapped on that server
   int closes_per_run = 0;
@@ -159,13 +172,18 @@ struct Side {
 
 struct Bench {
   std::string file;
+  // The checksum tool that is the reference (md5sum, or sha256sum and the like in a SHA run).
+  std::string tool = "md5sum";
+  // The same file by another name in a folder without checksum files: MD5 alone (SHA runs only).
+  std::string plain_file;
   std::int64_t size = 0;
 };
 
-std::optional<Run> RunMd5sum(const Bench& bench) {
+std::optional<Run> RunReference(const Bench& bench) {
   const auto start = Clock::now();
   bench::CpuTime cpu;
-  if (bench::RunMd5sum(bench.file, "/dev/null", &cpu) != 0) return std::nullopt;
+  if (bench::RunChecksumTool(bench.tool.c_str(), bench.file, "/dev/null", &cpu) != 0)
+    return std::nullopt;
   Run run;
   run.seconds = Milliseconds(Clock::now() - start) / 1000.0;
   run.program_cpu = cpu.user + cpu.system;
@@ -195,12 +213,13 @@ int CountClosesOfOneRun(Side& side, const std::string& path) {
 }
 
 std::optional<Run> RunProgram(const Bench& bench, const Side& side) {
-  FileWatch watch(bench.file);
+  const std::string& file = side.md5_only ? bench.plain_file : bench.file;
+  FileWatch watch(file);
   Environment environment(side.environment);
   const double server_before = side.server > 0 ? bench::ProcessCpuSeconds(side.server) : 0.0;
   if (side.maps != nullptr) side.maps->Arm();
   const auto start = Clock::now();
-  const pid_t program = bench::Spawn(CommandLine(side, bench.file), "/dev/null", environment.get());
+  const pid_t program = bench::Spawn(CommandLine(side, file), "/dev/null", environment.get());
   if (program < 0) return std::nullopt;
   FileWatch::Events events;
   while (events.closes < side.closes_per_run) {
@@ -270,7 +289,7 @@ void RunRounds(const Bench& bench, std::vector<Side>& sides, bool evicted, int r
         std::fprintf(stderr, "the page cache cannot be emptied\n");
         return;
       }
-      std::optional<Run> run = side.program.empty() ? RunMd5sum(bench) : RunProgram(bench, side);
+      std::optional<Run> run = side.program.empty() ? RunReference(bench) : RunProgram(bench, side);
       Run result = run.value_or(Run{});
       result.ok = run.has_value();
       result.round = round;
@@ -280,7 +299,25 @@ void RunRounds(const Bench& bench, std::vector<Side>& sides, bool evicted, int r
   }
 }
 
-void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evicted) {
+// The ratio to the reference tool that the whole program is to reach, cached, with this hash.
+double TargetRatio(const std::string& hash) {
+  if (hash == "sha256") return kSha256TargetRatio;
+  if (hash == "sha512") return kSha512TargetRatio;
+  if (hash == "sha1") return kSha1TargetRatio;
+  return kTargetRatio;
+}
+
+// The side of the same program and platform that hashes with MD5 alone, if there is one.
+const Side* Md5OnlySideOf(const std::vector<Side>& sides, const Side& side) {
+  for (const Side& other : sides)
+    if (other.md5_only && !side.md5_only && other.program == side.program &&
+        other.platform == side.platform)
+      return &other;
+  return nullptr;
+}
+
+void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evicted,
+                  double target_ratio) {
   const Side& reference = sides.front();
   const std::vector<Run>& reference_runs = reference.runs.at(evicted);
   const double reference_median = Median(Field(reference_runs, &Run::seconds));
@@ -302,13 +339,13 @@ void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evict
       if (runs[i].ok && reference_runs[i].ok)
         paired.push_back(reference_runs[i].seconds / runs[i].seconds);
     std::printf(
-        "  %-18s %7.3f s = %6.1f MiB/s  ratio sumvera/md5sum, whole program from process start: "
+        "  %-18s %7.3f s = %6.1f MiB/s  ratio sumvera/%s, whole program from process start: "
         "%.3f (per-round ratios: median %.3f)  start-up %.1f ms  analysis %.1f ms (hashing %.1f "
         "ms)  program CPU %.3f s",
         side.name.c_str(), median, static_cast<double>(bench.size) / bench::kMiB / median,
-        reference_median / median, Median(paired), Median(Field(runs, &Run::startup_ms)),
-        Median(Field(runs, &Run::analysis_ms)), Median(Field(runs, &Run::hashing_ms)),
-        Median(Field(runs, &Run::program_cpu)));
+        bench.tool.c_str(), reference_median / median, Median(paired),
+        Median(Field(runs, &Run::startup_ms)), Median(Field(runs, &Run::analysis_ms)),
+        Median(Field(runs, &Run::hashing_ms)), Median(Field(runs, &Run::program_cpu)));
     if (side.server > 0)
       std::printf("  X server CPU %.3f s", Median(Field(runs, &Run::server_cpu)));
     if (side.maps != nullptr) {
@@ -318,8 +355,16 @@ void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evict
                   runs.size());
     }
     std::printf("\n");
+    if (const Side* md5_only = Md5OnlySideOf(sides, side)) {
+      const double md5_median = Median(Field(md5_only->runs.at(evicted), &Run::seconds));
+      if (md5_median > 0.0)
+        std::printf("    against its own MD5-only run: %.3f (target %.2f)\n", md5_median / median,
+                    kShaToMd5OnlyTargetRatio);
+    }
     if (evicted) continue;
-    const double target = side.under_wine ? kWineTargetRatio : kTargetRatio;
+    if (side.md5_only) continue;  // the reference of the SHA sides, not a side with a target
+    const double target =
+        side.under_wine && bench.tool == "md5sum" ? kWineTargetRatio : target_ratio;
     for (const Run& run : runs) {
       if (!run.ok) {
         std::printf("    round %d fell short: no result\n", run.round);
@@ -397,14 +442,33 @@ int main() {
   bench::WriteRandomFile(bench.file, bench.size);
   const std::string small = folder.File("small.bin");
   bench::WriteRandomFile(small, std::int64_t{16} << 20);
-  // Warm-up: the file into the page cache, md5sum too.
-  if (bench::Md5sumDigest(bench.file, folder.File("md5sum.txt")).empty()) {
-    std::fprintf(stderr, "md5sum failed\n");
+  // The hash whose digest the program is to check: in a SHA run its digest is in a companion
+  // checksum file, so that the program computes that hash beside MD5, and the reference is the
+  // tool of that hash; the program also runs on the same file where it finds no checksum file, for
+  // its MD5-only figure.
+  const char* hash_text = std::getenv("SUMVERA_BENCH_HASH");
+  const std::string hash = hash_text != nullptr && *hash_text != '\0' ? hash_text : "md5";
+  if (hash != "md5" && hash != "sha1" && hash != "sha256" && hash != "sha512") {
+    std::fprintf(stderr, "SUMVERA_BENCH_HASH: md5, sha1, sha256 or sha512\n");
+    return 2;
+  }
+  bench.tool = hash + "sum";
+  // Warm-up: the file into the page cache, the tool too.
+  const std::string digest =
+      bench::ToolDigest(bench.tool.c_str(), bench.file, folder.File("tool.txt"));
+  if (digest.empty()) {
+    std::fprintf(stderr, "%s failed\n", bench.tool.c_str());
     return 1;
+  }
+  if (hash != "md5") {
+    std::ofstream(folder.File("random.bin." + hash)) << digest << "  random.bin\n";
+    std::filesystem::create_directory(folder.File("plain"));
+    bench.plain_file = folder.File("plain/random.bin");
+    std::filesystem::create_hard_link(bench.file, bench.plain_file);
   }
 
   std::vector<Side> sides(1);
-  sides.front().name = "md5sum";
+  sides.front().name = bench.tool;
   // A user's session has a runtime folder; without one Qt warns at every start.
   const std::string runtime = folder.File("runtime");
   std::filesystem::create_directory(runtime);
@@ -472,6 +536,11 @@ int main() {
                   program.c_str(), platform.c_str(), side.closes_per_run);
       if (side.closes_per_run == 0) return 1;
       sides.push_back(side);
+      if (!bench.plain_file.empty()) {
+        side.name = label + " md5/" + platform;
+        side.md5_only = true;
+        sides.push_back(side);
+      }
     }
   }
   std::printf(
@@ -483,7 +552,7 @@ int main() {
   if (cache != "evicted") kinds.push_back(false);
   if (cache != "cached") kinds.push_back(true);
   for (const bool evicted : kinds) RunRounds(bench, sides, evicted, rounds);
-  for (const bool evicted : kinds) PrintSummary(bench, sides, evicted);
+  for (const bool evicted : kinds) PrintSummary(bench, sides, evicted, TargetRatio(hash));
   std::printf("load average at the end: %s\n", LoadAverage().c_str());
   return 0;
 }

@@ -36,7 +36,8 @@ agree, and can save the computed digest as NAME.md5 beside the file.
 The window's texts are Japanese.")
 
 # Run-time libraries. dpkg-shlibdeps (dpkg-dev) reads them off the binary with their minimum
-# versions; without it they are listed by hand. On Debian 12 the X11 platform plugin comes with
+# versions (libssl3 among them, for the SHA digests from libcrypto); without it they are listed
+# by hand. On Debian 12 the X11 platform plugin comes with
 # libqt6gui6 itself, so no further Qt package is needed to open a window.
 find_program(SUMVERA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(SUMVERA_DPKG_SHLIBDEPS)
@@ -47,7 +48,7 @@ if(SUMVERA_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libstdc++6, libc6, ${sumvera_font_depends}")
+      "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libssl3 (>= 3.0.0), libstdc++6, libc6, ${sumvera_font_depends}")
 endif()
 # The window icon is an SVG, drawn by Qt's SVG icon engine in libqt6svg6; the Wayland platform
 # plugin is needed only to run as a native Wayland client rather than through XWayland.

@@ -1,12 +1,24 @@
 #include "digest/FileHash.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
+#include "digest/ShaEngine.h"
 #include "platform/FileSystem.h"
 #include "platform/ReadAhead.h"
+#include "platform/Sync.h"
 
 namespace digest {
 namespace {
+
+// The largest piece the SHA worker hashes before it looks whether it should stop: a stop waits
+// at most this long for it (well under a millisecond with any of the three hashes).
+constexpr std::size_t kShaPiece = std::size_t{64} << 10;
 
 // Whether the end of the input falls on a progress step. A step follows every 128th piece of
 // 4096 bytes; at the end, the last piece may be shorter, and it still counts when it is the
@@ -15,18 +27,41 @@ bool EndCompletesAStep(std::int64_t total) {
   return total % kStepBytes > kStepBytes - static_cast<std::int64_t>(kReadSize);
 }
 
-// Feeds blocks to the engine and takes the progress steps at their places in the byte stream,
+class Md5Sink {
+ public:
+  Md5Sink() { MD5Init(context_); }
+  // `size` is at most one step's worth of bytes, far below the engine's 32-bit limit.
+  void Update(const unsigned char* data, std::size_t size) {
+    MD5Update(context_, data, static_cast<std::uint32_t>(size));
+  }
+  void Final(Md5Digest& digest) { MD5Final(digest, context_); }
+
+ private:
+  MD5_CTX context_;
+};
+
+class ShaSink {
+ public:
+  explicit ShaSink(ShaHasher& hasher) : hasher_(hasher) {}
+  void Update(const unsigned char* data, std::size_t size) { hasher_.Update(data, size); }
+
+ private:
+  ShaHasher& hasher_;
+};
+
+// Feeds blocks to a hash and takes the progress steps at their places in the byte stream,
 // whatever the sizes of the blocks.
+template <typename Sink>
 class SteppedHasher {
  public:
-  explicit SteppedHasher(const HashSteps& steps) : steps_(steps) { MD5Init(context_); }
+  SteppedHasher(const HashSteps& steps, Sink& sink) : steps_(steps), sink_(sink) {}
 
   // Hashes one block; false when a step asked to stop.
   bool Absorb(const unsigned char* data, std::size_t size) {
     while (size > 0) {
       const auto to_step = static_cast<std::size_t>(next_step_ - total_);
       const std::size_t part = std::min(size, to_step);
-      MD5Update(context_, data, static_cast<std::uint32_t>(part));
+      sink_.Update(data, part);
       total_ += static_cast<std::int64_t>(part);
       data += part;
       size -= part;
@@ -38,72 +73,311 @@ class SteppedHasher {
     return true;
   }
 
-  // Ends the input; false when the step at its end asked to stop.
-  bool Finish(Md5Digest& digest) {
-    if (EndCompletesAStep(total_) && !steps_.on_step(total_)) return false;
-    MD5Final(digest, context_);
-    return true;
-  }
+  // The step that the end of the input may complete; false when it asked to stop.
+  bool TakeEndStep() { return !EndCompletesAStep(total_) || steps_.on_step(total_); }
 
   std::int64_t total() const { return total_; }
 
  private:
   const HashSteps& steps_;
-  MD5_CTX context_;
+  Sink& sink_;
   std::int64_t total_ = 0;
   std::int64_t next_step_ = kStepBytes;
 };
 
-}  // namespace
+// Hashes, on a thread of its own, the block that it is handed, while the caller's thread hashes
+// the same block with MD5. One block at a time: the caller waits for it before the block goes
+// back to the reader.
+class ShaWorker {
+ public:
+  explicit ShaWorker(ShaHasher& hasher) : hasher_(hasher), thread_([this] { Run(); }) {}
 
-FileHashResult HashStream(platform::BlockStream& stream, const HashSteps& steps) {
+  ~ShaWorker() {
+    abandon_.store(true, std::memory_order_relaxed);
+    {
+      const std::lock_guard<platform::Mutex> lock(mutex_);
+      quit_ = true;
+    }
+    work_ready_.notify_all();
+    thread_.join();
+  }
+
+  ShaWorker(const ShaWorker&) = delete;
+  ShaWorker& operator=(const ShaWorker&) = delete;
+
+  void Begin(const unsigned char* data, std::size_t size) {
+    {
+      const std::lock_guard<platform::Mutex> lock(mutex_);
+      data_ = data;
+      size_ = size;
+      busy_ = true;
+    }
+    work_ready_.notify_all();
+  }
+
+  // Asks the worker to leave the rest of its block unhashed: the digest will not be used.
+  void Abandon() { abandon_.store(true, std::memory_order_relaxed); }
+
+  // Waits until the worker is done with its block (or has abandoned it).
+  void Wait() {
+    std::unique_lock<platform::Mutex> lock(mutex_);
+    work_done_.wait(lock, [this] { return !busy_; });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<platform::Mutex> lock(mutex_);
+    for (;;) {
+      work_ready_.wait(lock, [this] { return busy_ || quit_; });
+      if (quit_) return;
+      const unsigned char* data = data_;
+      std::size_t size = size_;
+      lock.unlock();
+      while (size > 0 && !abandon_.load(std::memory_order_relaxed)) {
+        const std::size_t part = std::min(size, kShaPiece);
+        hasher_.Update(data, part);
+        data += part;
+        size -= part;
+      }
+      lock.lock();
+      busy_ = false;
+      work_done_.notify_all();
+    }
+  }
+
+  ShaHasher& hasher_;
+  // The system's own locks: under Wine the C++ library's cost a millisecond per block.
+  platform::Mutex mutex_;
+  platform::ConditionVariable work_ready_;
+  platform::ConditionVariable work_done_;
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool busy_ = false;
+  bool quit_ = false;
+  std::atomic<bool> abandon_{false};
+  std::thread thread_;  // last: it starts when everything it uses is in place
+};
+
+// The end of a complete input for the SHA side: its digest text, or a failure when the library
+// gave none.
+HashEnd FinishSha(ShaHasher& hasher, FileHashResult& result) {
+  const std::vector<unsigned char> digest = hasher.Finish();
+  if (digest.empty()) {
+    result.error = std::make_error_code(std::errc::function_not_supported);
+    return HashEnd::kReadFailed;
+  }
+  result.extra_digest = HexText(digest);
+  return HashEnd::kComplete;
+}
+
+// MD5 alone, on the caller's thread: the program's usual reading.
+class Md5Only {
+ public:
+  Md5Only(const HashSteps& steps, bool md5_text) : hasher_(steps, md5_), md5_text_(md5_text) {}
+
+  bool Absorb(const unsigned char* data, std::size_t size) { return hasher_.Absorb(data, size); }
+
+  HashEnd End(FileHashResult& result) {
+    if (!hasher_.TakeEndStep()) return HashEnd::kStopped;
+    md5_.Final(result.digest);
+    if (md5_text_) result.extra_digest = DigestText(result.digest);
+    return HashEnd::kComplete;
+  }
+
+  std::int64_t total() const { return hasher_.total(); }
+
+ private:
+  Md5Sink md5_;
+  SteppedHasher<Md5Sink> hasher_;
+  bool md5_text_;
+};
+
+// MD5 on the caller's thread and a SHA hash on the worker's, block by block.
+class Md5AndSha {
+ public:
+  Md5AndSha(const HashSteps& steps, ShaHasher& sha)
+      : hasher_(steps, md5_), sha_(sha), worker_(sha) {}
+
+  bool Absorb(const unsigned char* data, std::size_t size) {
+    worker_.Begin(data, size);
+    const bool go_on = hasher_.Absorb(data, size);
+    if (!go_on) worker_.Abandon();
+    worker_.Wait();
+    return go_on;
+  }
+
+  HashEnd End(FileHashResult& result) {
+    if (!hasher_.TakeEndStep()) return HashEnd::kStopped;
+    // The worker is idle: it finished the last block before that block was handed back.
+    const HashEnd end = FinishSha(sha_, result);
+    if (end == HashEnd::kComplete) md5_.Final(result.digest);
+    return end;
+  }
+
+  std::int64_t total() const { return hasher_.total(); }
+
+ private:
+  Md5Sink md5_;
+  SteppedHasher<Md5Sink> hasher_;
+  ShaHasher& sha_;
+  ShaWorker worker_;
+};
+
+// MD5 and a SHA hash both on the caller's thread, part by part: for a system that has no thread
+// to spare for the SHA side.
+class Md5AndShaHere {
+ public:
+  Md5AndShaHere(const HashSteps& steps, ShaHasher& sha)
+      : sink_{Md5Sink(), ShaSink(sha)}, hasher_(steps, sink_), sha_(sha) {}
+
+  bool Absorb(const unsigned char* data, std::size_t size) { return hasher_.Absorb(data, size); }
+
+  HashEnd End(FileHashResult& result) {
+    if (!hasher_.TakeEndStep()) return HashEnd::kStopped;
+    const HashEnd end = FinishSha(sha_, result);
+    if (end == HashEnd::kComplete) sink_.md5.Final(result.digest);
+    return end;
+  }
+
+  std::int64_t total() const { return hasher_.total(); }
+
+ private:
+  struct BothSinks {
+    Md5Sink md5;
+    ShaSink sha;
+    void Update(const unsigned char* data, std::size_t size) {
+      md5.Update(data, size);
+      sha.Update(data, size);
+    }
+  };
+
+  BothSinks sink_;
+  SteppedHasher<BothSinks> hasher_;
+  ShaHasher& sha_;
+};
+
+// A SHA hash alone, on the caller's thread.
+class ShaOnly {
+ public:
+  ShaOnly(const HashSteps& steps, ShaHasher& sha) : sink_(sha), hasher_(steps, sink_), sha_(sha) {}
+
+  bool Absorb(const unsigned char* data, std::size_t size) { return hasher_.Absorb(data, size); }
+
+  HashEnd End(FileHashResult& result) {
+    if (!hasher_.TakeEndStep()) return HashEnd::kStopped;
+    return FinishSha(sha_, result);
+  }
+
+  std::int64_t total() const { return hasher_.total(); }
+
+ private:
+  ShaSink sink_;
+  SteppedHasher<ShaSink> hasher_;
+  ShaHasher& sha_;
+};
+
+// Takes the stream's events to one of the four ends, handing each block to `consumer`.
+template <typename Consumer>
+FileHashResult Drive(platform::BlockStream& stream, const HashSteps& steps, Consumer& consumer) {
   using Kind = platform::ReadEvent::Kind;
   FileHashResult result;
-  SteppedHasher hasher(steps);
   for (;;) {
     const platform::ReadEvent event = stream.Next(kWaitSlice);
     switch (event.kind) {
       case Kind::kPending:
         if (steps.on_wait && !steps.on_wait()) {
           result.end = HashEnd::kStopped;
-          result.bytes_read = hasher.total();
+          result.bytes_read = consumer.total();
           return result;
         }
         break;
       case Kind::kData: {
-        const bool go_on = hasher.Absorb(event.data, event.size);
+        const bool go_on = consumer.Absorb(event.data, event.size);
         stream.Recycle();
         if (!go_on) {
           result.end = HashEnd::kStopped;
-          result.bytes_read = hasher.total();
+          result.bytes_read = consumer.total();
           return result;
         }
         break;
       }
       case Kind::kEnd:
-        result.end = hasher.Finish(result.digest) ? HashEnd::kComplete : HashEnd::kStopped;
-        result.bytes_read = hasher.total();
+        result.end = consumer.End(result);
+        result.bytes_read = consumer.total();
+        if (result.end != HashEnd::kComplete) {
+          result.digest = {};
+          result.extra_digest.clear();
+        }
         return result;
       case Kind::kFailed:
       case Kind::kCannotOpen:
         result.end = event.kind == Kind::kFailed ? HashEnd::kReadFailed : HashEnd::kCannotOpen;
         result.error = event.error;
-        result.bytes_read = hasher.total();
+        result.bytes_read = consumer.total();
         return result;
     }
   }
 }
 
+FileHashResult Unsupported() {
+  FileHashResult result;
+  result.end = HashEnd::kReadFailed;
+  result.error = std::make_error_code(std::errc::function_not_supported);
+  return result;
+}
+
+}  // namespace
+
+FileHashResult HashStream(platform::BlockStream& stream, const HashSteps& steps,
+                          std::optional<HashKind> extra) {
+  if (!extra || *extra == HashKind::kMd5) {
+    Md5Only md5(steps, extra.has_value());
+    return Drive(stream, steps, md5);
+  }
+  const std::unique_ptr<ShaHasher> sha = MakeShaHasher(*extra);
+  if (!sha) return Unsupported();
+  std::optional<Md5AndSha> both;
+  try {
+    both.emplace(steps, *sha);
+  } catch (const std::system_error&) {
+    // No thread to be had: both hashes on this one, slower but the same.
+    Md5AndShaHere here(steps, *sha);
+    return Drive(stream, steps, here);
+  }
+  return Drive(stream, steps, *both);
+}
+
+FileHashResult HashStreamAlone(platform::BlockStream& stream, HashKind kind,
+                               const HashSteps& steps) {
+  if (kind == HashKind::kMd5) return HashStream(stream, steps, kind);
+  const std::unique_ptr<ShaHasher> sha = MakeShaHasher(kind);
+  if (!sha) return Unsupported();
+  ShaOnly alone(steps, *sha);
+  return Drive(stream, steps, alone);
+}
+
 FileHashResult HashFile(const std::string& path, const HashSteps& steps,
-                        const platform::ReadAheadOptions& options) {
+                        const platform::ReadAheadOptions& options, std::optional<HashKind> extra) {
   // Only a regular file is hashed: a FIFO could block for ever and a folder has no contents.
   if (!platform::FileExists(path)) return FileHashResult{};
   const std::unique_ptr<platform::BlockStream> stream = platform::ReadAhead(path, options);
-  return HashStream(*stream, steps);
+  return HashStream(*stream, steps, extra);
 }
 
-FileHashResult HashFile(const std::string& path, const HashSteps& steps) {
-  return HashFile(path, steps, platform::ReadAheadOptions{});
+FileHashResult HashFile(const std::string& path, const HashSteps& steps,
+                        std::optional<HashKind> extra) {
+  return HashFile(path, steps, platform::ReadAheadOptions{}, extra);
+}
+
+FileHashResult HashFileAlone(const std::string& path, HashKind kind, const HashSteps& steps,
+                             const platform::ReadAheadOptions& options) {
+  if (!platform::FileExists(path)) return FileHashResult{};
+  const std::unique_ptr<platform::BlockStream> stream = platform::ReadAhead(path, options);
+  return HashStreamAlone(*stream, kind, steps);
+}
+
+FileHashResult HashFileAlone(const std::string& path, HashKind kind, const HashSteps& steps) {
+  return HashFileAlone(path, kind, steps, platform::ReadAheadOptions{});
 }
 
 std::optional<std::int32_t> ProgressPosition(std::int64_t bytes_read, std::int64_t file_size) {

@@ -4,15 +4,17 @@
 // Input: one byte that picks the line limit (below 128: that many bytes, so that cut and
 // overlong lines are reached with short inputs; else the program's own limits), then the file's
 // contents. Besides what the sanitizers catch, every result is checked: the first line is a
-// prefix of the file that holds no line end, it respects the limit, and the digest agrees with a
-// regular-expression search of the two patterns over the line with double-byte characters
-// masked. As a list, the lines that the reader gives, under several byte budgets, are those of
-// a plain split of the bytes it may read; each line is parsed as the regular expressions of the
-// two line forms parse it; a name relates to a file as the long way through the normal form of
-// its folder says; and the digest found for a file is that of the first of those lines naming
-// it by its path, else by its bare name.
+// prefix of the file that holds no line end, it respects the limit, and the digest (MD5, SHA-1,
+// SHA-256 or SHA-512) agrees with a regular-expression search of the leading and trailing runs
+// over the line with double-byte characters masked, and with its tag. As a list, the lines that
+// the reader gives, under several byte budgets, are those of a plain split of the bytes it may
+// read (of a clear-signed list, those of its signed text); each line is parsed as the regular
+// expressions of the line forms parse it; a name relates to a file as the long way through the
+// normal form of its folder says; and the digest found for a file is that of the first of those
+// lines naming it by its path, else by its bare name.
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -53,19 +55,53 @@ std::string MaskDoubleBytes(std::string_view line, const platform::LeadByteSet& 
   return masked;
 }
 
-// The digest by the two patterns: leftmost match, greedy '+', a length of exactly 32 accepted.
+// The length of the digest that a tag at the start of `line` calls for (after md5sum's escape
+// mark), by regular expressions of the two spellings; none without a tag.
+std::optional<std::size_t> TaggedLength(const std::string& line) {
+  static const std::regex bsd("^\\\\?(md5|sha1|sha256|sha512) \\(", std::regex::icase);
+  static const std::regex openssl("^\\\\?(sha1|sha256|sha512|sha2-256|sha2-512)\\(",
+                                  std::regex::icase);
+  std::smatch match;
+  if (!std::regex_search(line, match, bsd) && !std::regex_search(line, match, openssl))
+    return std::nullopt;
+  std::string tag = match.str(1);
+  for (char& c : tag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (tag == "md5") return 32;
+  if (tag == "sha1") return 40;
+  if (tag == "sha256" || tag == "sha2-256") return 64;
+  return 128;
+}
+
+bool IsShaLength(std::size_t length) {
+  return length == 40 || length == 64 || length == 128;
+}
+
+// The digest by the patterns of the leading and trailing runs: a run of 32 digits at the start,
+// else at the end; else a run of 40, 64 or 128 at the start, else at the end unless a tag at
+// the line's start calls for another length.
 std::string DigestByPatterns(std::string_view line, const platform::LeadByteSet& lead_bytes) {
-  static const std::regex leading(
-      "^[a-fA-F0-9][a-fA-F0-9][a-fA-F0-9][a-fA-F0-9][a-fA-F0-9][a-fA-F0-9]+");
-  static const std::regex trailing(
-      "[a-fA-F0-9][a-fA-F0-9][a-fA-F0-9][a-fA-F0-9][a-fA-F0-9][a-fA-F0-9]+$");
+  static const std::regex leading("^[a-fA-F0-9]+");
+  static const std::regex trailing("[a-fA-F0-9]+$");
   if (line.size() < 32) return {};
   const std::string masked = MaskDoubleBytes(line, lead_bytes);
-  for (const std::regex* pattern : {&leading, &trailing}) {
-    std::smatch match;
-    if (std::regex_search(masked, match, *pattern) && match.length(0) == 32) return match.str(0);
-  }
+  std::smatch lead_match;
+  std::smatch trail_match;
+  const std::size_t lead = std::regex_search(masked, lead_match, leading)
+                               ? static_cast<std::size_t>(lead_match.length(0))
+                               : 0;
+  const std::size_t trail = std::regex_search(masked, trail_match, trailing)
+                                ? static_cast<std::size_t>(trail_match.length(0))
+                                : 0;
+  if (lead == 32) return lead_match.str(0);
+  if (trail == 32) return trail_match.str(0);
+  if (IsShaLength(lead)) return lead_match.str(0);
+  const auto tagged = TaggedLength(std::string(line));
+  if (IsShaLength(trail) && (!tagged || *tagged == trail)) return trail_match.str(0);
   return {};
+}
+
+bool IsDigestLength(std::size_t length) {
+  return length == 32 || IsShaLength(length);
 }
 
 struct FileCloser {
@@ -99,7 +135,8 @@ void CheckLine(std::string_view contents, std::size_t limit) {
     if (!line->cut) {
       Require(expected == digest);
     } else {
-      Require(expected.empty() || expected == text.substr(0, 32));
+      Require(expected.empty() ||
+              (IsDigestLength(expected.size()) && expected == text.substr(0, expected.size())));
     }
   }
 }
@@ -129,19 +166,28 @@ std::optional<std::string> UndoEscapes(const std::string& text) {
   return out;
 }
 
-// A line of a list as the two forms' regular expressions read it. Long lines are not given to
+// A line of a list as the regular expressions of its forms read it. Long lines are not given to
 // the regular-expression engine, which recurses once per character.
 std::optional<std::optional<analysis::ListLine>> ListLineByPatterns(std::string_view line) {
   if (line.size() > 1024) return std::nullopt;
-  static const std::regex md5sum("^(\\\\?)([0-9a-fA-F]{32}) (?:[ *]([\\s\\S]+)|([^ *][\\s\\S]*))$");
-  static const std::regex tagged("^(\\\\?)[Mm][Dd]5 \\(([\\s\\S]+)\\) = ([0-9a-fA-F]{32})$");
+  static const std::regex sum(
+      "^(\\\\?)([0-9a-fA-F]{32}|[0-9a-fA-F]{40}|[0-9a-fA-F]{64}|[0-9a-fA-F]{128}) "
+      "(?:[ *]([\\s\\S]+)|([^ *][\\s\\S]*))$");
+  static const std::regex bsd("^(\\\\?)(md5|sha1|sha256|sha512) \\(([\\s\\S]+)\\) = ([0-9a-f]+)$",
+                              std::regex::icase);
+  static const std::regex openssl(
+      "^(\\\\?)(sha1|sha256|sha512|sha2-256|sha2-512)\\(([\\s\\S]+)\\)= ([0-9a-f]+)$",
+      std::regex::icase);
   const std::string text(line);
   std::smatch match;
   std::optional<analysis::ListLine> parsed;
-  if (std::regex_match(text, match, md5sum)) {
+  if (std::regex_match(text, match, sum)) {
     parsed = analysis::ListLine{match.str(2), match[3].matched ? match.str(3) : match.str(4)};
-  } else if (std::regex_match(text, match, tagged)) {
-    parsed = analysis::ListLine{match.str(3), match.str(2)};
+  } else if (std::regex_match(text, match, bsd) || std::regex_match(text, match, openssl)) {
+    // The tag says how long its digest is.
+    if (TaggedLength(text) != static_cast<std::size_t>(match.length(4)))
+      return std::optional<analysis::ListLine>();
+    parsed = analysis::ListLine{match.str(4), match.str(3)};
   }
   if (parsed && match.length(1) == 1) {
     auto name = UndoEscapes(parsed->name);
@@ -172,15 +218,43 @@ analysis::NameMatch MatchByNormalForm(const std::string& name, std::string_view 
   return analysis::NameMatch::kBareName;
 }
 
+std::string WithoutTrailingBlanks(std::string line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+  return line;
+}
+
+// What a reader gives of lines split plainly: the whole when the first line does not open a
+// clear-signed message, else the lines of its signed text with their dash escapes undone. Sets
+// `stopped` when the text ends at the signature's armour line.
+std::vector<std::string> SignedText(const std::vector<std::string>& lines, bool first_given,
+                                    bool& stopped) {
+  stopped = false;
+  if (!first_given || lines.empty() ||
+      WithoutTrailingBlanks(lines[0]) != "-----BEGIN PGP SIGNED MESSAGE-----")
+    return lines;
+  std::vector<std::string> text;
+  std::size_t i = 1;
+  while (i < lines.size() && !WithoutTrailingBlanks(lines[i]).empty()) ++i;
+  for (++i; i < lines.size(); ++i) {
+    if (WithoutTrailingBlanks(lines[i]) == "-----BEGIN PGP SIGNATURE-----") {
+      stopped = true;
+      break;
+    }
+    text.push_back(lines[i].rfind("- ", 0) == 0 ? lines[i].substr(2) : lines[i]);
+  }
+  return text;
+}
+
 // The lines of `contents` by a plain split, as a reader with `budget` bytes and `limit` should
 // give them.
 std::vector<std::string> SplitLines(std::string_view contents, std::int64_t budget,
-                                    std::size_t limit) {
+                                    std::size_t limit, bool& stopped) {
   const bool whole = static_cast<std::int64_t>(contents.size()) < budget;
   const std::string_view readable =
       whole ? contents : contents.substr(0, static_cast<std::size_t>(budget));
   std::vector<std::string> lines;
   bool first = true;
+  bool first_given = false;
   for (std::size_t start = 0; start < readable.size();) {
     std::size_t end = readable.find('\n', start);
     if (end == std::string_view::npos) {
@@ -192,10 +266,11 @@ std::vector<std::string> SplitLines(std::string_view contents, std::int64_t budg
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const bool skipped = line.size() > limit;
     if (!skipped && first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    if (!skipped && first) first_given = true;
     first = false;
     if (!skipped) lines.push_back(line);
   }
-  return lines;
+  return SignedText(lines, first_given, stopped);
 }
 
 using File = std::unique_ptr<std::FILE, FileCloser>;
@@ -211,7 +286,8 @@ void CheckList(std::string_view contents, std::size_t limit) {
   std::string buffer(contents);
   const std::int64_t size = static_cast<std::int64_t>(contents.size());
   for (const std::int64_t budget : {size / 2, size, size + 1}) {
-    const std::vector<std::string> expected = SplitLines(contents, budget, limit);
+    bool stopped = false;
+    const std::vector<std::string> expected = SplitLines(contents, budget, limit, stopped);
 
     std::int64_t bytes_left = budget;
     const File file = OpenBytes(buffer);
@@ -219,8 +295,10 @@ void CheckList(std::string_view contents, std::size_t limit) {
     std::vector<std::string> lines;
     while (const auto line = reader.Next()) lines.emplace_back(*line);
     Require(lines == expected);
-    // The reader takes every byte it may: all of a file shorter than its budget, else the budget.
-    Require(bytes_left == std::max<std::int64_t>(budget - size, 0));
+    // The reader takes every byte it may: all of a file shorter than its budget, else the budget;
+    // a clear-signed list no more than up to its signature.
+    const std::int64_t all_taken = std::max<std::int64_t>(budget - size, 0);
+    Require(stopped ? bytes_left >= all_taken && bytes_left <= budget : bytes_left == all_taken);
 
     for (const std::string& line : lines) {
       const auto parsed = analysis::ParseListLine(line);
@@ -232,7 +310,7 @@ void CheckList(std::string_view contents, std::size_t limit) {
           Require(parsed->name == (*by_patterns)->name);
         }
       }
-      if (parsed) Require(parsed->digest.size() == 32 && !parsed->name.empty());
+      if (parsed) Require(IsDigestLength(parsed->digest.size()) && !parsed->name.empty());
     }
 
     for (const analysis::ListedFile& target :
@@ -266,14 +344,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view contents(reinterpret_cast<const char*>(data + 1), size - 1);
   CheckLine(contents, limit);
   CheckList(contents, data[0] < 128 ? data[0] : analysis::kListLineLimit);
-  // Any bytes at all, line ends included, as a line: no crash, and a digest is 32 digits from
-  // the start or the end.
+  // Any bytes at all, line ends included, as a line: no crash, and a digest is 32, 40, 64 or 128
+  // digits from the start or the end.
   for (const platform::LeadByteSet& lead_bytes :
        {platform::LeadByteSet{}, platform::LeadByteSet::Cp932()}) {
     const std::string digest = analysis::ExtractDigest(contents, lead_bytes);
+    const std::size_t n = digest.size();
     Require(digest.empty() ||
-            (digest.size() == 32 && (contents.substr(0, 32) == digest ||
-                                     contents.substr(contents.size() - 32) == digest)));
+            (IsDigestLength(n) &&
+             (contents.substr(0, n) == digest || contents.substr(contents.size() - n) == digest)));
   }
   return 0;
 }

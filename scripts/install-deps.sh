@@ -10,8 +10,9 @@
 #               (scripts/build-windows.sh); NSIS and zip for its installer and archive
 set -euo pipefail
 
-run_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-ipafont-gothic)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libclang-rt-14-dev)
+# OpenSSL's libcrypto computes the SHA digests (libssl-dev brings its headers and libssl3 with it).
+run_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libssl-dev fonts-ipafont-gothic)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
 # A FUSE file system whose files fail or hang, and a virtual display, for the tests of failing media.
 test_packages+=(fuse3 python3-fusepy python3-xlib xvfb)
 # The whole-program benchmark gives the program a session bus, as a desktop session has, and

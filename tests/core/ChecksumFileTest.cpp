@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TempDir.h"
@@ -123,9 +124,10 @@ TEST(ChecksumFileTest, DigestIsAnExactly32DigitRunAtTheStartOrElseAtTheEnd) {
       {"short hex word first", "deadbeef " + kDigest, kDigest},
       {"digest at both ends: the leading one", kDigest + " x " + kOther, kDigest},
       {"leading run too long, trailing fits", kDigest + "0 x " + kOther, kOther},
-      {"40 digits", kDigest + "01234567", ""},
-      {"40 digits and a name", kDigest + "01234567 name", ""},
-      {"64 digits", kDigest + kOther, ""},
+      // Runs of 40 and 64 digits are SHA-1 and SHA-256 digests.
+      {"40 digits", kDigest + "01234567", kDigest + "01234567"},
+      {"40 digits and a name", kDigest + "01234567 name", kDigest + "01234567"},
+      {"64 digits", kDigest + kOther, kDigest + kOther},
       {"33 digits", kDigest + "0", ""},
       {"31 digits", kDigest.substr(1), ""},
       {"31 digits and a name", kDigest.substr(1) + " name.iso", ""},
@@ -170,6 +172,97 @@ TEST(ChecksumFileTest, DoubleByteCharactersAreNeverDigits) {
   EXPECT_EQ(ExtractDigest("x" + fullwidth_a + kDigest.substr(1), LeadByteSet{}),
             "a" + kDigest.substr(1));
   EXPECT_EQ(ExtractDigest("name \x88" + kDigest, LeadByteSet{}), kDigest);
+}
+
+const std::string kSha1 = kDigest + "01234567";
+const std::string kSha256 = kDigest + kOther;
+const std::string kSha512 = kSha256 + kOther + kDigest;
+
+TEST(ChecksumFileTest, ShaDigestsAreRunsOf40_64Or128DigitsTakenAfterAnyMd5Digest) {
+  const std::string upper256 = kUpper + kUpper;
+  const ExtractCase cases[] = {
+      {"SHA-1 alone", kSha1, kSha1},
+      {"SHA-256 alone", kSha256, kSha256},
+      {"SHA-512 alone", kSha512, kSha512},
+      {"sha256sum form", kSha256 + "  name.iso", kSha256},
+      {"binary marker", kSha512 + " *name.iso", kSha512},
+      {"upper case kept", upper256 + " x", upper256},
+      {"text before the trailing digest", "sha1: " + kSha1, kSha1},
+      {"tagged SHA1", "SHA1 (name.iso) = " + kSha1, kSha1},
+      {"tagged SHA256", "SHA256 (name.iso) = " + kSha256, kSha256},
+      {"tagged SHA512, lower case", "sha512 (name.iso) = " + kSha512, kSha512},
+      {"OpenSSL's SHA2-256", "SHA2-256(name.iso)= " + kSha256, kSha256},
+      {"OpenSSL's SHA2-512", "SHA2-512(name.iso)= " + kSha512, kSha512},
+      {"OpenSSL's SHA1", "SHA1(name.iso)= " + kSha1, kSha1},
+      {"a hash's name without the parenthesis is no tag", "SHA256 " + kSha1, kSha1},
+      // A tagged line holds a digest of its tag's hash.
+      {"SHA1 tag before 64 digits", "SHA1 (name.iso) = " + kSha256, ""},
+      {"MD5 tag before 64 digits", "MD5 (name.iso) = " + kSha256, ""},
+      {"SHA256 tag before 128 digits", "SHA256 (name.iso) = " + kSha512, ""},
+      {"SHA2-512 tag before 64 digits", "SHA2-512(name.iso)= " + kSha256, ""},
+      {"escaped SHA1 tag before 64 digits", "\\SHA1 (a\\nb) = " + kSha256, ""},
+      // ... but a 32-digit digest is taken whatever stands before it, as it always was.
+      {"SHA1 tag before 32 digits", "SHA1 (name.iso) = " + kDigest, kDigest},
+      // An MD5 digest at either end comes first.
+      {"SHA-1 first, MD5 last", kSha1 + " name " + kDigest, kDigest},
+      {"MD5 first, SHA-256 last", kDigest + " name " + kSha256, kDigest},
+      {"SHA-1 first, SHA-256 last: the leading one", kSha1 + " x " + kSha256, kSha1},
+      {"41 digits first, SHA-256 last", kSha1 + "0 x " + kSha256, kSha256},
+      {"39 digits", kSha1.substr(1), ""},
+      {"41 digits", kSha1 + "0", ""},
+      {"63 digits", kSha256.substr(1), ""},
+      {"65 digits and a name", kSha256 + "0 name", ""},
+      {"127 digits", kSha512.substr(1), ""},
+      {"129 digits", kSha512 + "0", ""},
+      {"space before 64 digits and a name", " " + kSha256 + " name", ""},
+  };
+  for (const ExtractCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ExtractDigest(c.line, LeadByteSet{}), c.digest);
+    EXPECT_EQ(ExtractDigest(c.line, LeadByteSet::Cp932()), c.digest);
+  }
+  // Double-byte characters are never digits in SHA digests either.
+  const LeadByteSet cp932 = LeadByteSet::Cp932();
+  EXPECT_EQ(ExtractDigest("\x93\xFA" + kSha256, cp932), kSha256);
+  EXPECT_EQ(ExtractDigest("name \x88" + kSha256, cp932), "");  // the lead byte takes a digit
+  EXPECT_EQ(ExtractDigest("name \x88" + kSha256, LeadByteSet{}), kSha256);
+}
+
+TEST(ChecksumFileTest, ACutFirstLineGivesALeadingShaDigestThatEndsInsideIt) {
+  const LeadByteSet none;
+  EXPECT_EQ(ExpectedDigest(FirstLine{kSha256 + " name", true}, none), kSha256);
+  EXPECT_EQ(ExpectedDigest(FirstLine{kSha512 + " name", true}, none), kSha512);
+  EXPECT_EQ(ExpectedDigest(FirstLine{kSha1, true}, none), "") << "more digits may follow";
+  EXPECT_EQ(ExpectedDigest(FirstLine{kSha1 + "0 x", true}, none), "");
+  EXPECT_EQ(ExpectedDigest(FirstLine{"x " + kSha256, true}, none), "");
+}
+
+TEST(ChecksumFileTest, CompanionNamesOfTheShaHashes) {
+  struct Case {
+    const char* word;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"sha256",
+       {"D:\\dist\\archive.tar.gz.sha256", "D:\\dist\\archive.tar.gz.sha256sum",
+        "D:\\dist\\archive.tar.sha256", "D:\\dist\\archive.tar.sha256sum",
+        "D:\\dist\\archive.tar.gz.sha256.txt", "D:\\dist\\archive.tar.gz.sha256sum.txt",
+        "D:\\dist\\archive.tar.sha256.txt", "D:\\dist\\archive.tar.sha256sum.txt"}},
+      {"sha1",
+       {"D:\\dist\\archive.tar.gz.sha1", "D:\\dist\\archive.tar.gz.sha1sum",
+        "D:\\dist\\archive.tar.sha1", "D:\\dist\\archive.tar.sha1sum",
+        "D:\\dist\\archive.tar.gz.sha1.txt", "D:\\dist\\archive.tar.gz.sha1sum.txt",
+        "D:\\dist\\archive.tar.sha1.txt", "D:\\dist\\archive.tar.sha1sum.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(CompanionChecksumNames("D:\\dist\\archive.tar.gz", WindowsPathSyntax(), LeadByteSet{},
+                                     c.word),
+              c.names);
+  }
+  EXPECT_EQ(std::vector<std::string_view>(std::begin(analysis::kShaCompanionWords),
+                                          std::end(analysis::kShaCompanionWords)),
+            (std::vector<std::string_view>{"sha256", "sha512", "sha1"}));
 }
 
 // ---- Reading the first line ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "NonRegularEntries.h"
 #include "TempDir.h"
+#include "platform/PathSyntax.h"
 
 namespace {
 
@@ -96,11 +98,67 @@ TEST(ChecksumListTest, LinesInBothFormsGiveTheirDigestAndTheNameAsBytes) {
       {"digest alone", kDigest, std::nullopt},
       {"digest and separators only", kDigest + "  ", std::nullopt},
       {"digest and marker only", kDigest + " *", std::nullopt},
-      {"40 digits", kDigest + "01234567  a.iso", std::nullopt},
+      {"40 digits: a SHA-1 line", kDigest + "01234567  a.iso",
+       ListLine{kDigest + "01234567", "a.iso"}},
       {"31 digits", kDigest.substr(1) + "  a.iso", std::nullopt},
       {"tab after the digest", kDigest + "\ta.iso", std::nullopt},
       {"comment", "# " + kDigest + "  a.iso", std::nullopt},
       {"blank", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto parsed = ParseListLine(c.line);
+    ASSERT_EQ(parsed.has_value(), c.parsed.has_value());
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->digest, c.parsed->digest);
+    EXPECT_EQ(parsed->name, c.parsed->name);
+  }
+}
+
+const std::string kSha1 = kDigest + "01234567";
+const std::string kSha256 = kDigest + kOther;
+const std::string kSha512 = kSha256 + kThird + kUpper;
+
+TEST(ChecksumListTest, ShaLinesInEveryFormGiveTheirDigest) {
+  struct Case {
+    const char* what;
+    std::string line;
+    std::optional<ListLine> parsed;
+  };
+  const Case cases[] = {
+      {"sha1sum", kSha1 + "  a.iso", ListLine{kSha1, "a.iso"}},
+      {"sha256sum, binary marker", kSha256 + " *a.iso", ListLine{kSha256, "a.iso"}},
+      {"sha512sum, one space", kSha512 + " a.iso", ListLine{kSha512, "a.iso"}},
+      {"sha256sum, escaped name", "\\" + kSha256 + "  a\\nb", ListLine{kSha256, "a\nb"}},
+      {"tagged SHA1", "SHA1 (a.iso) = " + kSha1, ListLine{kSha1, "a.iso"}},
+      {"tagged SHA256", "SHA256 (a.iso) = " + kSha256, ListLine{kSha256, "a.iso"}},
+      {"tagged SHA512", "SHA512 (a.iso) = " + kSha512, ListLine{kSha512, "a.iso"}},
+      {"tagged, lower case", "sha256 (a b.iso) = " + kSha256, ListLine{kSha256, "a b.iso"}},
+      {"tagged, escaped", "\\SHA256 (a\\\\b) = " + kSha256, ListLine{kSha256, "a\\b"}},
+      {"OpenSSL's SHA2-256", "SHA2-256(a.iso)= " + kSha256, ListLine{kSha256, "a.iso"}},
+      {"OpenSSL's SHA2-512", "SHA2-512(a.iso)= " + kSha512, ListLine{kSha512, "a.iso"}},
+      {"OpenSSL's SHA256", "SHA256(a.iso)= " + kSha256, ListLine{kSha256, "a.iso"}},
+      {"OpenSSL's SHA1, the name holds the tail", "SHA1(a)= b)= " + kSha1,
+       ListLine{kSha1, "a)= b"}},
+      // A tag stands for the length of its digest.
+      {"SHA1 tag, 64 digits", "SHA1 (a.iso) = " + kSha256, std::nullopt},
+      {"SHA256 tag, 40 digits", "SHA256 (a.iso) = " + kSha1, std::nullopt},
+      {"SHA512 tag, 64 digits", "SHA512 (a.iso) = " + kSha256, std::nullopt},
+      {"MD5 tag, 64 digits", "MD5 (a.iso) = " + kSha256, std::nullopt},
+      {"SHA2-256 tag, 128 digits", "SHA2-256(a.iso)= " + kSha512, std::nullopt},
+      {"SHA256 tag, 65 digits", "SHA256 (a.iso) = 0" + kSha256, std::nullopt},
+      // Each spelling keeps its own tail; OpenSSL's has no MD5 and BSD's no SHA2-256.
+      {"OpenSSL's tag with BSD's tail", "SHA2-256(a.iso) = " + kSha256, std::nullopt},
+      {"BSD's tag with OpenSSL's tail", "SHA256 (a.iso)= " + kSha256, std::nullopt},
+      {"OpenSSL's MD5", "MD5(a.iso)= " + kDigest, std::nullopt},
+      {"SHA2-256 with a space", "SHA2-256 (a.iso) = " + kSha256, std::nullopt},
+      {"tagged, empty name", "SHA256 () = " + kSha256, std::nullopt},
+      {"SHA-384 is not read", "SHA384 (a.iso) = " + kSha256 + kDigest, std::nullopt},
+      {"39 digits", kSha1.substr(1) + "  a.iso", std::nullopt},
+      {"41 digits", kSha1 + "0  a.iso", std::nullopt},
+      {"63 digits", kSha256.substr(1) + "  a.iso", std::nullopt},
+      {"129 digits", kSha512 + "0  a.iso", std::nullopt},
+      {"SHA-256 alone", kSha256, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,6 +285,57 @@ TEST(ChecksumListTest, ReaderSkipsOverlongLinesAndStopsWhereItsByteCountEnds) {
   }
 }
 
+const std::string kSignedHead = "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n";
+const std::string kSignature =
+    "-----BEGIN PGP SIGNATURE-----\n\niQIzBAEBCAAdFiEE\n=abcd\n-----END PGP SIGNATURE-----\n";
+
+TEST(ChecksumListTest, AClearSignedListGivesTheLinesOfItsSignedTextOnly) {
+  struct Case {
+    const char* what;
+    std::string contents;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"as Fedora signs its CHECKSUM",
+       kSignedHead + "# a.iso: 2048 bytes\nSHA256 (a.iso) = " + kSha256 + "\n" + kSignature,
+       {"# a.iso: 2048 bytes", "SHA256 (a.iso) = " + kSha256}},
+      {"CR LF, blanks after the armour lines, two headers",
+       "-----BEGIN PGP SIGNED MESSAGE----- \r\nHash: SHA256\r\nHash: SHA512\r\n \t\r\na\r\n"
+       "-----BEGIN PGP SIGNATURE-----\t\r\nb\r\n",
+       {"a"}},
+      {"byte-order mark before the armour",
+       "\xEF\xBB\xBF" + kSignedHead + "a\n" + kSignature,
+       {"a"}},
+      {"dash-escaped lines",
+       kSignedHead + "- -x\n- " + kDigest + "  a.iso\n-- y\n" + kSignature,
+       {"-x", kDigest + "  a.iso", "-- y"}},
+      {"blank lines of the text kept", kSignedHead + "a\n\nb\n" + kSignature, {"a", "", "b"}},
+      {"nothing after the signature's armour is read",
+       kSignedHead + "a\n" + kSignature + "b\n" + kSignedHead + "c\n",
+       {"a"}},
+      {"no signature: the text to its end", kSignedHead + "a\nb", {"a", "b"}},
+      {"headers without the blank line: no text",
+       "-----BEGIN PGP SIGNED MESSAGE-----\nHash: X\na\n",
+       {}},
+      // Only a first line opens the armour; elsewhere the armour lines are lines like any other.
+      {"armour on the second line",
+       "x\n" + kSignedHead + "a\n-----BEGIN PGP SIGNATURE-----\n",
+       {"x", "-----BEGIN PGP SIGNED MESSAGE-----", "Hash: SHA256", "", "a",
+        "-----BEGIN PGP SIGNATURE-----"}},
+      {"a signature without the signed message",
+       "a\n" + kSignature + "b\n",
+       {"a", "-----BEGIN PGP SIGNATURE-----", "", "iQIzBAEBCAAdFiEE", "=abcd",
+        "-----END PGP SIGNATURE-----", "b"}},
+      {"dashes unescaped only in signed text", "- x\n", {"- x"}},
+  };
+  const TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::int64_t bytes_left = kMiB;
+    EXPECT_EQ(LinesOf(dir.Write("list", c.contents), bytes_left), c.lines);
+  }
+}
+
 // ---- The digest a list gives for one file --------------------------------------------------
 
 TEST(ChecksumListTest, ListGivesTheDigestOfTheLineThatNamesTheFile) {
@@ -270,6 +379,42 @@ TEST(ChecksumListTest, ListGivesTheDigestOfTheLineThatNamesTheFile) {
     const auto digest = FindListedDigest(list.get(), c.list_folder, file, bytes_left);
     EXPECT_EQ(digest.value_or(""), c.digest);
   }
+}
+
+TEST(ChecksumListTest, ListsOfShaDigestsAndMixedListsGiveTheLineThatNamesTheFile) {
+  const ListedFile file{"/d", "a.iso"};
+  struct Case {
+    const char* what;
+    std::string list;
+    std::string digest;  // empty: none
+  };
+  const Case cases[] = {
+      {"SHA256SUMS", kSha256 + "  b.iso\n" + kOther + kDigest + "  a.iso\n", kOther + kDigest},
+      {"MD5 and SHA-256 lines: the first that names the file",
+       "MD5 (a.iso) = " + kDigest + "\nSHA256 (a.iso) = " + kSha256 + "\n", kDigest},
+      {"SHA-512 line first", kSha512 + "  ./a.iso\n" + kDigest + "  a.iso\n", kSha512},
+      {"OpenSSL's lines", "SHA2-256(b.iso)= " + kSha256 + "\nSHA2-256(a.iso)= " + kSha256 + "\n",
+       kSha256},
+      {"a tag at odds with its digest names nothing", "SHA1 (a.iso) = " + kSha256 + "\n", ""},
+      {"clear-signed", kSignedHead + "SHA256 (a.iso) = " + kSha256 + "\n" + kSignature, kSha256},
+      {"clear-signed, a dash-escaped line", kSignedHead + "- " + kSha1 + "  a.iso\n" + kSignature,
+       kSha1},
+      {"clear-signed, the file's line after the signature",
+       kSignedHead + kSha1 + "  b.iso\n" + kSignature + kSha256 + "  a.iso\n", ""},
+  };
+  const TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const File list = Open(dir.Write("list", c.list));
+    std::int64_t bytes_left = kMiB;
+    EXPECT_EQ(FindListedDigest(list.get(), "/d", file, bytes_left).value_or(""), c.digest);
+  }
+  // Dropped onto the field, a list that does not name the file gives its first line's digest,
+  // which a clear-signed list's first line never holds.
+  const std::string a_iso = dir.Write("a.iso", "data");
+  EXPECT_EQ(ReadExpectedDigest(dir.Write("x.sha256", kSha256 + "\n"), a_iso), kSha256);
+  EXPECT_EQ(ReadExpectedDigest(dir.Write("CHECKSUM", kSignedHead + kSha256 + "  b.iso\n"), a_iso),
+            "");
 }
 
 TEST(ChecksumListTest, UnderWindowsNamesBackslashesSeparateAndLetterCaseDoesNotCount) {
@@ -410,6 +555,126 @@ TEST(ChecksumListTest, SearchReadsAtMost64MiBFromAllItsLists) {
   // The bound is on the whole search: without the first list the same file is read far enough.
   std::filesystem::remove(dir.File("MD5SUMS"));
   EXPECT_TRUE(SearchChecksumLists(file).has_value());
+}
+
+// ---- The SHA part of the search -----------------------------------------------------------
+
+// A SHA-256 digest that tells which of many files gave it: `index` in its first two digits.
+std::string NumberedDigest(std::size_t index) {
+  std::string digest = kSha256;
+  digest.replace(0, 2, std::to_string(10 + index));
+  return digest;
+}
+
+TEST(ChecksumListTest, ShaCompanionsListsAndFurtherListsComeAfterTheMd5OnesInTheirOrder) {
+  const TempDir dir;
+  const std::string file = dir.Write("a.iso", "data");
+  std::vector<std::string> order = {"z.md5"};  // any MD5 list comes first
+  for (const char* word : {"sha256", "sha512", "sha1"}) {
+    for (const char* form : {"a.iso.%s", "a.iso.%ssum", "a.%s", "a.%ssum", "a.iso.%s.txt",
+                             "a.iso.%ssum.txt", "a.%s.txt", "a.%ssum.txt"}) {
+      char name[64];
+      std::snprintf(name, sizeof name, form, word);
+      order.emplace_back(name);
+    }
+  }
+  // Where letter case does not count, "sha256sums" is the "SHA256SUMS" before it.
+  const bool ignores_case = platform::NativePathSyntax().ignores_case;
+  const auto folded = [&](std::string_view name) {
+    std::string text(name);
+    if (ignores_case)
+      for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  for (const std::string_view name : analysis::kShaListNames) {
+    if (std::none_of(order.begin(), order.end(),
+                     [&](const std::string& earlier) { return folded(earlier) == folded(name); }))
+      order.emplace_back(name);
+  }
+  // Further lists in byte order, whatever their hash (capitals first), none of them a companion's
+  // name in another letter case.
+  for (const char* name :
+       {"B.sha512", "C.sha1sum", "b.sha1", "b.sha256sum", "c.sha512sum", "d.sha256"})
+    order.emplace_back(name);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    // Companions may hold the digest alone; lists must name the file.
+    const bool companion = i >= 1 && i <= 24;
+    dir.Write(order[i], companion && i % 2 == 0 ? NumberedDigest(i) + "\n"
+                                                : ListFor(NumberedDigest(i), "a.iso"));
+  }
+  // Never read: other endings and names. Further lists that name other files are read and
+  // passed over.
+  for (const char* name : {"a.iso.sha384", "x.sha256.txt", "SHA256SUMS.bak", "a.iso.sha"})
+    dir.Write(name, NumberedDigest(89) + "  a.iso\n");
+  dir.Write("b.iso.sha256", NumberedDigest(89) + "  b.iso\n");
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    SCOPED_TRACE(order[i]);
+    const auto found = SearchChecksumLists(file);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->list, dir.File(order[i]));
+    EXPECT_EQ(found->digest, NumberedDigest(i));
+    std::filesystem::remove(dir.File(order[i]));
+  }
+  EXPECT_FALSE(SearchChecksumLists(file).has_value());
+}
+
+TEST(ChecksumListTest, ShaCompanionsThatGiveNothingArePassedOverAndAListMustNameTheFile) {
+  const TempDir dir;
+  const std::string file = dir.Write("a.iso", "data");
+  dir.Write("a.iso.sha256", "");                                       // empty
+  dir.Write("a.iso.sha256sum", "# no digest here\n");                  // nothing on its first line
+  std::filesystem::create_directory(dir.File("a.sha256"));             // a folder
+  ASSERT_TRUE(PutFifoWhereTheSystemHasThem(dir.File("a.sha256sum")));  // never opened
+  dir.Write("SHA256SUMS", kSha256 + "  b.iso\n");                      // another file's line
+  dir.Write("CHECKSUM", kSignedHead + "SHA256 (a.iso) = " + kSha256 + "\n" + kSignature);
+  const auto found = SearchChecksumLists(file);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->list, dir.File("CHECKSUM"));
+  EXPECT_EQ(found->digest, kSha256);
+
+  // A companion whose line names another file gives its first line, as an MD5 companion does.
+  dir.Write("a.iso.sha1", "SHA1 (b.iso) = " + kSha1 + "\n");
+  EXPECT_EQ(SearchChecksumLists(file).value_or(analysis::ListedDigest{}).digest, kSha1);
+}
+
+TEST(ChecksumListTest, TheBoundsHoldForTheMd5AndShaPartsOfTheSearchTogether) {
+  {
+    // 63 MD5 lists that name other files, then the SHA-256 companion as the 64th file opened.
+    const TempDir dir;
+    const std::string file = dir.Write("a.iso", "data");
+    for (int i = 0; i < 63; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "l%02d.md5", i);
+      dir.Write(name, ListFor(kOther, "b.iso"));
+    }
+    dir.Write("a.iso.sha256", kSha256 + "\n");
+    EXPECT_TRUE(SearchChecksumLists(file).has_value());
+    dir.Write("MD5SUMS", ListFor(kOther, "b.iso"));  // one more ahead of it: the 65th
+    EXPECT_FALSE(SearchChecksumLists(file).has_value());
+  }
+  {
+    // 40 MiB read from an MD5 list, the rest of the 64 MiB from SHA256SUMS.
+    const TempDir dir;
+    const std::string file = dir.Write("a.iso", "data");
+    const std::int64_t first = 40 * kMiB;
+    SparseThen(dir, "MD5SUMS", first - 1, "\n");
+    const std::string line = "\n" + kSha256 + "  a.iso\n";
+    const std::int64_t rest = 64 * kMiB - first - static_cast<std::int64_t>(line.size());
+    SparseThen(dir, "SHA256SUMS", rest, line);
+    EXPECT_TRUE(SearchChecksumLists(file).has_value());
+    SparseThen(dir, "SHA256SUMS", rest + 1, line);
+    EXPECT_FALSE(SearchChecksumLists(file).has_value());
+  }
+  {
+    // A file without an extension has each companion name twice: it is opened once.
+    const TempDir dir;
+    const std::string file = dir.Write("image", "data");
+    dir.Write("image.sha256", "nothing\n");
+    dir.Write("SHA256SUMS", kSha256 + "  image\n");
+    EXPECT_TRUE(SearchChecksumLists(file, {2, analysis::kListReadLimit}).has_value());
+    EXPECT_FALSE(SearchChecksumLists(file, {1, analysis::kListReadLimit}).has_value());
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -102,6 +103,44 @@ TEST(ComparisonTest, CompareNeedsADigestAndExactly32HexDigits) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CompareButtonEnabled(c.current, c.expected), c.enabled);
   }
+}
+
+TEST(ComparisonTest, CompareTakesADigestOfAnyOfTheFourHashesAndSaysWhichShaItNeeds) {
+  const std::string sha1 = kDigest + "01234567";
+  const std::string sha256 = kDigest + kDigest;
+  const std::string sha512 = sha256 + sha256;
+  struct Case {
+    const char* name;
+    std::string expected;
+    bool enabled;                              // with a computed digest
+    std::optional<digest::HashKind> sha_kind;  // what it is compared with, beside MD5
+  };
+  const Case cases[] = {
+      {"MD5", kDigest, true, std::nullopt},
+      {"SHA-1", sha1, true, digest::HashKind::kSha1},
+      {"SHA-256", sha256, true, digest::HashKind::kSha256},
+      {"SHA-256 in upper case", "ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789",
+       true, digest::HashKind::kSha256},
+      {"SHA-512", sha512, true, digest::HashKind::kSha512},
+      {"39 digits", sha1.substr(1), false, std::nullopt},
+      {"41 digits", sha1 + "0", false, std::nullopt},
+      {"65 digits", sha256 + "0", false, std::nullopt},
+      {"127 digits", sha512.substr(1), false, std::nullopt},
+      {"SHA-256 with a trailing space", sha256 + " ", false, std::nullopt},
+      {"a g among 64", "g" + sha256.substr(1), false, std::nullopt},
+      {"three letters", "abc", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CompareButtonEnabled(kDigest, c.expected), c.enabled);
+    EXPECT_FALSE(CompareButtonEnabled("", c.expected)) << "nothing computed yet";
+    EXPECT_EQ(analysis::ExpectedShaKind(c.expected), c.sha_kind);
+  }
+  // SHA digests compare as MD5 ones do: letter case alone makes no difference.
+  EXPECT_EQ(CompareDigests("ABCDEF0123456789ABCDEF0123456789ABCDEF01",
+                           "abcdef0123456789abcdef0123456789abcdef01"),
+            ComparisonOutcome::kEqual);
+  EXPECT_EQ(CompareDigests(sha256, sha256.substr(0, 63) + "e"), ComparisonOutcome::kDifferent);
 }
 
 }  // namespace

@@ -17,12 +17,15 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Descriptors.h"
 #include "HashRecording.h"
+#include "ShaReference.h"
 #include "TempDir.h"
 #include "TestData.h"
+#include "digest/HashKind.h"
 #include "platform/ReadAhead.h"
 
 namespace {
@@ -30,55 +33,14 @@ namespace {
 using digest::FileHashResult;
 using digest::HashEnd;
 using digest::HashFile;
+using digest::HashFileAlone;
+using digest::HashKind;
 using digest::HashStream;
+using digest::HashStreamAlone;
 using digest::ProgressPosition;
 using platform::ReadEvent;
 
 constexpr std::int64_t kStepBytes = 128 * 4096;  // 524,288
-
-// A stream that hands out `data` in blocks of the given sizes (repeated in turn), with `pending`
-// empty waits before each block, and that fails once `fail_after` bytes have been handed out.
-class ScriptedStream final : public platform::BlockStream {
- public:
-  ScriptedStream(std::string data, std::vector<std::size_t> sizes, int pending = 0,
-                 std::optional<std::size_t> fail_after = std::nullopt)
-      : data_(std::move(data)),
-        sizes_(std::move(sizes)),
-        pending_(pending),
-        fail_after_(fail_after),
-        waits_left_(pending) {}
-
-  ReadEvent Next(std::chrono::milliseconds) override {
-    EXPECT_FALSE(holding_) << "a block was asked for before the last one was recycled";
-    if (waits_left_ > 0) {
-      --waits_left_;
-      return ReadEvent{};
-    }
-    waits_left_ = pending_;
-    if (fail_after_ && offset_ >= *fail_after_)
-      return ReadEvent{ReadEvent::Kind::kFailed, nullptr, 0,
-                       std::make_error_code(std::errc::io_error)};
-    if (offset_ == data_.size()) return ReadEvent{ReadEvent::Kind::kEnd, nullptr, 0, {}};
-    std::size_t size = std::min(sizes_[next_size_++ % sizes_.size()], data_.size() - offset_);
-    if (fail_after_) size = std::min(size, *fail_after_ - offset_);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data_.data()) + offset_;
-    offset_ += size;
-    holding_ = true;
-    return ReadEvent{ReadEvent::Kind::kData, bytes, size, {}};
-  }
-
-  void Recycle() override { holding_ = false; }
-
- private:
-  std::string data_;
-  std::vector<std::size_t> sizes_;
-  int pending_;
-  std::optional<std::size_t> fail_after_;
-  int waits_left_;
-  std::size_t offset_ = 0;
-  std::size_t next_size_ = 0;
-  bool holding_ = false;
-};
 
 RecordedHash HashStreamRecordingSteps(platform::BlockStream& stream,
                                       const std::function<bool(std::size_t)>& answer = {},
@@ -344,6 +306,180 @@ TEST(FileHashTest, FileBeyondFourGibibytesIsHashedWholeInFlatMemory) {
     // at most, nowhere near the file's size.
     EXPECT_LT(*PeakResidentKiB() - peak_before, 8 * 1024) << "KiB above the peak before";
   }
+}
+
+// ---- A SHA hash beside MD5, or alone ---------------------------------------------------------
+
+constexpr HashKind kShaKinds[] = {HashKind::kSha1, HashKind::kSha256, HashKind::kSha512};
+
+std::string ShaOf(HashKind kind, std::string_view data) {
+  return digest::HexText(sha_reference::Digest(kind, data));
+}
+
+TEST(FileHashShaTest, BothHashesComeFromOneReadingWithTheStepsOfMd5Alone) {
+  // Every block is handed to the worker and waited for: blocks of a few bytes are taken only
+  // for the small files, where they cost no more than a moment.
+  const std::vector<std::vector<std::size_t>> block_sizes = {
+      {7}, {4096}, {std::size_t{1} << 20}, {1, 524287, 3, 600000, 64}};
+  for (const HashKind kind : kShaKinds) {
+    for (const StepCase& c : kStepCases) {
+      const std::string data = Pattern(c.size);
+      const std::string md5 = DigestOf(data);
+      const std::string sha = ShaOf(kind, data);
+      for (const auto& sizes : block_sizes) {
+        if (sizes.front() < 64 && sizes.size() == 1 && c.size > 5000) continue;
+        SCOPED_TRACE(testing::Message() << digest::HashName(kind) << ", " << c.size
+                                        << " bytes in blocks of " << sizes.front());
+        ScriptedStream stream(data, sizes);
+        const RecordedHash hashed = Recording(
+            [&](const digest::HashSteps& steps) { return HashStream(stream, steps, kind); });
+        EXPECT_EQ(hashed.result.end, HashEnd::kComplete);
+        EXPECT_EQ(hashed.steps, c.steps);
+        EXPECT_EQ(hashed.result.bytes_read, static_cast<std::int64_t>(c.size));
+        EXPECT_EQ(DigestText(hashed.result.digest), md5);
+        EXPECT_EQ(hashed.result.extra_digest, sha);
+      }
+    }
+  }
+}
+
+TEST(FileHashShaTest, AHashAloneTakesTheSameStepsAndGivesOnlyItsDigest) {
+  const std::vector<std::size_t> block_sizes = {4095, std::size_t{1} << 20};
+  for (const HashKind kind :
+       {HashKind::kMd5, HashKind::kSha1, HashKind::kSha256, HashKind::kSha512}) {
+    for (const StepCase& c : kStepCases) {
+      const std::string data = Pattern(c.size);
+      const std::string expected = kind == HashKind::kMd5 ? DigestOf(data) : ShaOf(kind, data);
+      for (const std::size_t block : block_sizes) {
+        SCOPED_TRACE(testing::Message() << digest::HashName(kind) << " alone, " << c.size
+                                        << " bytes in blocks of " << block);
+        ScriptedStream stream(data, {block});
+        const RecordedHash hashed = Recording(
+            [&](const digest::HashSteps& steps) { return HashStreamAlone(stream, kind, steps); });
+        EXPECT_EQ(hashed.result.end, HashEnd::kComplete);
+        EXPECT_EQ(hashed.steps, c.steps);
+        EXPECT_EQ(hashed.result.extra_digest, expected);
+        // Without MD5 there is no MD5 digest; MD5 alone gives it in both forms.
+        EXPECT_EQ(DigestText(hashed.result.digest),
+                  kind == HashKind::kMd5 ? expected : DigestText(Md5Digest{}));
+      }
+    }
+  }
+}
+
+TEST(FileHashShaTest, FilesAreReadOnceForBothHashesAndAgainForAHashAlone) {
+  const TempDir dir;
+  const std::string data = Pattern(5 * kStepBytes + 12345);
+  const std::string path = dir.Write("file.bin", data);
+  const std::size_t open_before = OpenDescriptorCount();
+  for (const HashKind kind : kShaKinds) {
+    SCOPED_TRACE(digest::HashName(kind));
+    const RecordedHash both =
+        Recording([&](const digest::HashSteps& steps) { return HashFile(path, steps, kind); });
+    EXPECT_EQ(both.result.end, HashEnd::kComplete);
+    EXPECT_EQ(DigestText(both.result.digest), DigestOf(data));
+    EXPECT_EQ(both.result.extra_digest, ShaOf(kind, data));
+    EXPECT_EQ(both.steps.size(), 5u);
+    const RecordedHash alone =
+        Recording([&](const digest::HashSteps& steps) { return HashFileAlone(path, kind, steps); });
+    EXPECT_EQ(alone.result.end, HashEnd::kComplete);
+    EXPECT_EQ(alone.result.extra_digest, both.result.extra_digest);
+    EXPECT_EQ(alone.steps, both.steps);
+    // A file that is not there, or no regular file, is refused by both in the same way.
+    for (const std::string& refused : {dir.File("missing"), dir.path().string()}) {
+      EXPECT_EQ(HashFile(refused, {[](std::int64_t) { return true; }, {}}, kind).end,
+                HashEnd::kCannotOpen);
+      EXPECT_EQ(HashFileAlone(refused, kind, {[](std::int64_t) { return true; }, {}}).end,
+                HashEnd::kCannotOpen);
+    }
+  }
+  // Asking for MD5 as the further hash is asking for MD5 alone, with its text given twice.
+  const FileHashResult md5 =
+      HashFile(path, {[](std::int64_t) { return true; }, {}}, HashKind::kMd5);
+  EXPECT_EQ(md5.extra_digest, DigestOf(data));
+  EXPECT_EQ(DigestText(md5.digest), DigestOf(data));
+  EXPECT_EQ(OpenDescriptorCount(), open_before);
+}
+
+TEST(FileHashShaTest, StopsAndFailuresEndBothHashesWithoutADigest) {
+  const TempDir dir;
+  constexpr int kSteps = 9;
+  const std::string path = dir.Write("big.bin", Pattern(kSteps * kStepBytes - 1000));
+  const std::size_t open_before = OpenDescriptorCount();
+  for (const HashKind kind : kShaKinds) {
+    SCOPED_TRACE(digest::HashName(kind));
+    // A step that says stop, at every step, the one after the last byte included.
+    for (int stop_at = 1; stop_at <= kSteps; ++stop_at) {
+      SCOPED_TRACE(stop_at);
+      for (const bool alone : {false, true}) {
+        const RecordedHash hashed = Recording(
+            [&](const digest::HashSteps& steps) {
+              return alone ? HashFileAlone(path, kind, steps) : HashFile(path, steps, kind);
+            },
+            [&](std::size_t step) { return static_cast<int>(step) < stop_at; });
+        EXPECT_EQ(hashed.result.end, HashEnd::kStopped);
+        EXPECT_EQ(hashed.steps.size(), static_cast<std::size_t>(stop_at));
+        EXPECT_EQ(hashed.result.bytes_read, hashed.steps.back());
+        EXPECT_EQ(hashed.result.digest, Md5Digest{});
+        EXPECT_EQ(hashed.result.extra_digest, "");
+      }
+    }
+    EXPECT_EQ(OpenDescriptorCount(), open_before);
+
+    // A read that fails part way, in blocks that fall anyhow.
+    const std::string data = Pattern(8 << 20);
+    for (const std::size_t block : {std::size_t{4096}, std::size_t{777777}}) {
+      ScriptedStream stream(data, {block}, 0, std::size_t{3} << 20);
+      const RecordedHash hashed = Recording(
+          [&](const digest::HashSteps& steps) { return HashStream(stream, steps, kind); });
+      EXPECT_EQ(hashed.result.end, HashEnd::kReadFailed);
+      EXPECT_EQ(hashed.result.error, std::errc::io_error);
+      EXPECT_EQ(hashed.result.bytes_read, 3 << 20);
+      EXPECT_EQ(hashed.result.extra_digest, "");
+    }
+    // The caller walks away while the data is late.
+    ScriptedStream late(Pattern(3 * kStepBytes), {kStepBytes}, 2);
+    int waits = 0;
+    const RecordedHash walked =
+        Recording([&](const digest::HashSteps& steps) { return HashStream(late, steps, kind); }, {},
+                  [&] { return ++waits < 3; });
+    EXPECT_EQ(walked.result.end, HashEnd::kStopped);
+    EXPECT_EQ(walked.result.bytes_read, kStepBytes);
+    EXPECT_EQ(walked.result.extra_digest, "");
+  }
+}
+
+TEST(FileHashShaTest, AStopDoesNotWaitForTheShaSideToHashTheRestOfItsBlock) {
+  // One block of 128 MiB: SHA-512 takes a fifth of a second or more over it. A stop at the first
+  // step, 512 KiB in, must not wait for the rest of the block: only for the piece the worker is
+  // on. The time the whole block takes is measured on this machine, as it is loaded now.
+  const std::string block(std::size_t{128} << 20, 'x');
+  using Clock = std::chrono::steady_clock;
+  const auto whole_start = Clock::now();
+  ScriptedStream whole_stream(block, {block.size()});
+  const FileHashResult whole =
+      HashStreamAlone(whole_stream, HashKind::kSha512, {[](std::int64_t) { return true; }, {}});
+  const auto whole_time = Clock::now() - whole_start;
+  ASSERT_EQ(whole.end, HashEnd::kComplete);
+
+  ScriptedStream stream(block, {block.size()});
+  Clock::time_point stop_said{};
+  const FileHashResult stopped = HashStream(stream,
+                                            {[&](std::int64_t) {
+                                               stop_said = Clock::now();
+                                               return false;
+                                             },
+                                             {}},
+                                            HashKind::kSha512);
+  const auto stop_time = Clock::now() - stop_said;
+  EXPECT_EQ(stopped.end, HashEnd::kStopped);
+  EXPECT_EQ(stopped.bytes_read, kStepBytes);
+  const auto ms = [](Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
+  std::printf("SHA-512 of 128 MiB: %lld ms; from the stop to the end: %lld ms\n",
+              static_cast<long long>(ms(whole_time)), static_cast<long long>(ms(stop_time)));
+  EXPECT_LT(stop_time * 8, whole_time);
 }
 
 }  // namespace

@@ -69,4 +69,29 @@ TEST(ReportFormatTest, HeaderChecksumSumsAndXorsTheFirst512BytesWithZeroPadding)
   EXPECT_FALSE(HeaderChecksum(BytesOf(dir.path())).has_value()) << "a folder has no header";
 }
 
+TEST(ReportFormatTest, ADigestBesideMd5HasALineOfItsOwn) {
+  const std::string digest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  struct Case {
+    digest::HashKind kind;
+    const char* line;
+  };
+  for (const Case& c : {Case{digest::HashKind::kSha1, "・ハッシュ値(SHA-1)："},
+                        Case{digest::HashKind::kSha256, "・ハッシュ値(SHA-256)："},
+                        Case{digest::HashKind::kSha512, "・ハッシュ値(SHA-512)："}}) {
+    const std::string line = analysis::ExtraDigestLine(c.kind, digest);
+    EXPECT_EQ(line, c.line + digest);
+    EXPECT_TRUE(analysis::IsExtraDigestLine(line));
+  }
+  struct Other {
+    const char* line;
+  };
+  for (const Other& o :
+       {Other{"・ハッシュ値(MD5)：0123456789abcdef0123456789abcdef"},
+        Other{"・ハッシュ値(MD5)：計算中..."}, Other{"・比較結果：ハッシュ値が一致しました！"},
+        Other{"ハッシュ値(SHA-256)：x"}, Other{""}}) {
+    SCOPED_TRACE(o.line);
+    EXPECT_FALSE(analysis::IsExtraDigestLine(o.line));
+  }
+}
+
 }  // namespace

@@ -181,7 +181,7 @@ TEST_F(CompareTest, BusyCursorIsTakenBackBeforeTheBoxForLargeFilesAtTheEndOfAnAn
   }
 }
 
-TEST_F(CompareTest, CompareIsEnabledForADigestAnd32HexDigits) {
+TEST_F(CompareTest, CompareIsEnabledForADigestAndTheDigitsOfOneOfTheFourHashes) {
   struct Case {
     const char* text;
     bool with_digest;
@@ -193,6 +193,15 @@ TEST_F(CompareTest, CompareIsEnabledForADigestAnd32HexDigits) {
       {"0123456789abcdef0123456789abcdef", false, false},
       {"0123456789abcdef0123456789abcde", true, false},
       {"0123456789abcdef0123456789abcdef0", true, false},
+      {"0123456789abcdef0123456789abcdef01234567", true, true},                          // SHA-1
+      {"0123456789abcdef0123456789abcdef0123456789ABCDEF0123456789ABCDEF", true, true},  // SHA-256
+      {"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"
+       "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
+       true, true},  // SHA-512
+      {"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"
+       "0123456789abcdef0123456789abcdef",
+       true, false},  // 96 digits: SHA-384 is not computed
+      {"0123456789abcdef0123456789abcdef01234567", false, false},
       {" 123456789abcdef0123456789abcdef", true, false},
       {"0123456789abcdeg0123456789abcdef", true, false},
       {"０123456789abcdef0123456789abcdef", true, false},

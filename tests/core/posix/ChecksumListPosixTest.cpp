@@ -54,7 +54,8 @@ TEST(ChecksumListTest, SearchTakesTheFirstListThatNamesTheFileInItsOrder) {
     digest.replace(0, 2, std::to_string(10 + i));
     dir.Write(order[i], ListFor(digest, "a.iso"));
   }
-  // Never lists: other endings, and lists that do not name the file (before each of the others).
+  // Never MD5 lists: other endings, and lists that do not name the file (before each of the
+  // others). A SHA list is looked for only after all of them.
   dir.Write("x.md5.txt", ListFor(kOther, "a.iso"));
   dir.Write("a.sha256", ListFor(kOther, "a.iso"));
   dir.Write("0.md5", ListFor(kOther, "b.iso"));
@@ -68,6 +69,10 @@ TEST(ChecksumListTest, SearchTakesTheFirstListThatNamesTheFileInItsOrder) {
     // A list that does not name the file is passed over: it never gives another file's digest.
     dir.Write(order[i], ListFor(kOther, "b.iso"));
   }
+  const auto sha = SearchChecksumLists(file);
+  ASSERT_TRUE(sha.has_value());
+  EXPECT_EQ(sha->list, dir.File("a.sha256")) << "the SHA-256 companion, once no MD5 list names it";
+  std::filesystem::remove(dir.File("a.sha256"));
   EXPECT_FALSE(SearchChecksumLists(file).has_value());
 }
 
