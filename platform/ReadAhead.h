@@ -42,9 +42,11 @@ class BlockStream {
 
 // How a read-ahead reads. The defaults are what the program uses; tests change them.
 struct ReadAheadOptions {
-  // Bytes in each block and blocks in the ring: the reader is at most this far ahead.
-  std::size_t block_size = std::size_t{1} << 20;
-  std::size_t blocks = 4;
+  // Bytes in each block and blocks in the ring: the reader is at most this far ahead. Two blocks
+  // of 2 MiB keep the reader a block ahead of the hashing, from the page cache or a disk, and
+  // hand over half as often as four of 1 MiB, which a whole file measured (3% on 2 GiB).
+  std::size_t block_size = std::size_t{2} << 20;
+  std::size_t blocks = 2;
   // The system's read, or a stand-in with the same contract (bytes read, 0 at the end, or -1 with
   // errno set). Its descriptor is the file's: on POSIX the system's, on Windows the C library's
   // descriptor of the file's handle (so _read and _lseeki64 work on it). It runs where the reads

@@ -176,7 +176,11 @@ int OpenRegularFile(const char* path) {
         at_end = true;
         break;
       } else if (errno != EINTR) {
-        SendReport(socket, ReadEvent::Kind::kFailed, 0, 0, errno);
+        // What was read before the failure is handed over first: the hashing gets as far as
+        // the medium let it, whatever the size of the blocks.
+        const int error = errno;
+        if (filled > 0 && !SendReport(socket, ReadEvent::Kind::kData, block, filled, 0)) ::_exit(0);
+        SendReport(socket, ReadEvent::Kind::kFailed, 0, 0, error);
         ExitWhenTheConsumerLeaves(socket);
       }
     }

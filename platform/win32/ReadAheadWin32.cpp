@@ -187,8 +187,12 @@ void ReadToTheEnd(SharedState& state, const std::wstring& path) {
         at_end = true;
         break;
       } else if (error != std::errc::interrupted) {
-        // A cancelled read is the consumer leaving, not a failure to tell.
-        if (!state.ConsumerGone()) state.Tell({ReadEvent::Kind::kFailed, 0, 0, error});
+        // A cancelled read is the consumer leaving, not a failure to tell. What was read before
+        // a failure is handed over first: the hashing gets as far as the medium let it,
+        // whatever the size of the blocks.
+        if (state.ConsumerGone()) return;
+        if (filled > 0) state.Tell({ReadEvent::Kind::kData, block, filled, {}});
+        state.Tell({ReadEvent::Kind::kFailed, 0, 0, error});
         return;
       }
     }

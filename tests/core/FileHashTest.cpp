@@ -240,7 +240,7 @@ TEST(FileHashTest, AFileThatChangesWhileItIsReadIsHashedAsReadToItsNewEnd) {
     const std::string changed = Pattern(c.new_size);
     g_change = {};
     path.copy(g_change.path, sizeof g_change.path - 1);
-    g_change.at = 5 * kStepBytes;
+    g_change.at = 4 * kStepBytes;  // where a read begins, whatever the size of the blocks
     g_change.size = static_cast<long>(c.new_size);
     g_change.bytes = changed.data();
     platform::ReadAheadOptions options;

@@ -131,7 +131,7 @@ TEST(ReadAheadTest, AFailedReadEndsTheStreamWithTheSystemsReason) {
   const TempDir dir;
   const std::string data = Pattern(6 * kBlock);
   const std::string path = dir.Write("file.bin", data);
-  // The block in which the read fails is not delivered; the whole blocks before it are.
+  // Every byte read before the failed read is delivered, also the part of its block.
   for (const long fail_at :
        {0L, 1000L, static_cast<long>(kBlock), static_cast<long>(2 * kBlock + 5)}) {
     SCOPED_TRACE(fail_at);
@@ -140,8 +140,7 @@ TEST(ReadAheadTest, AFailedReadEndsTheStreamWithTheSystemsReason) {
     const Drained drained = Drain(*stream);
     EXPECT_EQ(drained.last.kind, Kind::kFailed);
     EXPECT_EQ(drained.last.error, std::errc::io_error);
-    const std::size_t whole_blocks = static_cast<std::size_t>(fail_at) / kBlock;
-    EXPECT_EQ(drained.bytes.size(), whole_blocks * kBlock);
+    EXPECT_EQ(drained.bytes, data.substr(0, static_cast<std::size_t>(fail_at)));
     EXPECT_EQ(stream->Next(std::chrono::milliseconds(0)).kind, Kind::kFailed);
   }
   g_fail_at = -1;
