@@ -128,9 +128,10 @@ TEST(Win32ReadAheadTest, AReaderLeftBehindWritesOnlyIntoWhatItStillOwns) {
 }
 
 TEST(Win32ReadAheadTest, TheWholeFileArrivesThroughTheSystemsRead) {
-  // The default read: ReadFile in blocks of 1 MiB, the last one short.
+  // The default read: ReadFile in whole blocks of the default size, the last one short.
+  const std::size_t block = platform::ReadAheadOptions{}.block_size;
   const TempDir dir;
-  const std::string data = Pattern(3 * 1048576 + 12345);
+  const std::string data = Pattern(3 * block + 12345);
   const std::string path = dir.Write("file.bin", data);
   const auto stream = ReadAhead(path);
   std::string arrived;
@@ -146,7 +147,7 @@ TEST(Win32ReadAheadTest, TheWholeFileArrivesThroughTheSystemsRead) {
     stream->Recycle();
   }
   EXPECT_TRUE(arrived == data);
-  EXPECT_EQ(sizes, (std::vector<std::size_t>{1048576, 1048576, 1048576, 12345}));
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{block, block, block, 12345}));
 }
 
 }  // namespace
