@@ -312,10 +312,6 @@ TEST(FileHashTest, FileBeyondFourGibibytesIsHashedWholeInFlatMemory) {
 
 constexpr HashKind kShaKinds[] = {HashKind::kSha1, HashKind::kSha256, HashKind::kSha512};
 
-std::string ShaOf(HashKind kind, std::string_view data) {
-  return digest::HexText(sha_reference::Digest(kind, data));
-}
-
 TEST(FileHashShaTest, BothHashesComeFromOneReadingWithTheStepsOfMd5Alone) {
   // Every block is handed to the worker and waited for: blocks of a few bytes are taken only
   // for the small files, where they cost no more than a moment.
@@ -325,7 +321,7 @@ TEST(FileHashShaTest, BothHashesComeFromOneReadingWithTheStepsOfMd5Alone) {
     for (const StepCase& c : kStepCases) {
       const std::string data = Pattern(c.size);
       const std::string md5 = DigestOf(data);
-      const std::string sha = ShaOf(kind, data);
+      const std::string sha = sha_reference::DigestText(kind, data);
       for (const auto& sizes : block_sizes) {
         if (sizes.front() < 64 && sizes.size() == 1 && c.size > 5000) continue;
         SCOPED_TRACE(testing::Message() << digest::HashName(kind) << ", " << c.size
@@ -349,7 +345,8 @@ TEST(FileHashShaTest, AHashAloneTakesTheSameStepsAndGivesOnlyItsDigest) {
        {HashKind::kMd5, HashKind::kSha1, HashKind::kSha256, HashKind::kSha512}) {
     for (const StepCase& c : kStepCases) {
       const std::string data = Pattern(c.size);
-      const std::string expected = kind == HashKind::kMd5 ? DigestOf(data) : ShaOf(kind, data);
+      const std::string expected =
+          kind == HashKind::kMd5 ? DigestOf(data) : sha_reference::DigestText(kind, data);
       for (const std::size_t block : block_sizes) {
         SCOPED_TRACE(testing::Message() << digest::HashName(kind) << " alone, " << c.size
                                         << " bytes in blocks of " << block);
@@ -378,7 +375,7 @@ TEST(FileHashShaTest, FilesAreReadOnceForBothHashesAndAgainForAHashAlone) {
         Recording([&](const digest::HashSteps& steps) { return HashFile(path, steps, kind); });
     EXPECT_EQ(both.result.end, HashEnd::kComplete);
     EXPECT_EQ(DigestText(both.result.digest), DigestOf(data));
-    EXPECT_EQ(both.result.extra_digest, ShaOf(kind, data));
+    EXPECT_EQ(both.result.extra_digest, sha_reference::DigestText(kind, data));
     EXPECT_EQ(both.steps.size(), 5u);
     const RecordedHash alone =
         Recording([&](const digest::HashSteps& steps) { return HashFileAlone(path, kind, steps); });

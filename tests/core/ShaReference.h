@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -216,6 +217,11 @@ inline std::vector<unsigned char> Digest(digest::HashKind kind, std::string_view
       break;
   }
   throw std::invalid_argument("no SHA kind");
+}
+
+// The digest of `message` as lower-case hexadecimal digits, as the program writes digests.
+inline std::string DigestText(digest::HashKind kind, std::string_view message) {
+  return digest::HexText(Digest(kind, message));
 }
 
 }  // namespace sha_reference

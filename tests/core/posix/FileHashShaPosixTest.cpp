@@ -35,10 +35,6 @@ using digest::HashStream;
 
 constexpr std::int64_t kStepBytes = 128 * 4096;  // 524,288
 
-std::string ShaOf(HashKind kind, std::string_view data) {
-  return digest::HexText(sha_reference::Digest(kind, data));
-}
-
 // The threads of this process now.
 std::size_t ThreadCount() {
   std::size_t count = 0;
@@ -116,7 +112,7 @@ TEST(FileHashShaTest, WithoutAThreadToSpareBothHashesRunOnTheCallersThread) {
   // can be started: the hashing must still give both digests, on the one thread there is.
   const std::string data = Pattern(3 * kStepBytes + 999);
   const std::string md5 = DigestOf(data);
-  const std::string sha = ShaOf(HashKind::kSha256, data);
+  const std::string sha = sha_reference::DigestText(HashKind::kSha256, data);
   ScriptedStream stream(data, {std::size_t{1} << 20});
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
