@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <exception>
+#include <memory>
 
 #include "app/Unit1.h"
 #include "components/Application.h"
@@ -22,11 +23,15 @@ int main(int argc, char* argv[]) {
       // The widget set has taken its own options out of the arguments by now; what is left is
       // ours.
       ProgramArguments = application.Arguments();
+      // The file's MD5 need not wait for the window: it starts now, on a core of its own.
+      if (ProgramArguments.size() > 1 && !ProgramArguments[1].empty())
+        CommandLineHeadStart = std::make_unique<digest::HeadStart>(ProgramArguments[1]);
       TForm1 form;
       application.Run(form);
     } catch (const std::exception& error) {
       ShowException(error.what());
     }
+    CommandLineHeadStart.reset();
   }
   // The window and the widget set are gone; a look still under way is left behind.
   return platform::FinishProgram(0);

@@ -5,6 +5,7 @@ std::string CurrentDigestPath;
 std::map<digest::HashKind, std::string> CurrentShaDigests;
 std::int64_t CurrentFileSize = 0;
 std::vector<std::string> ProgramArguments;
+std::unique_ptr<digest::HeadStart> CommandLineHeadStart;
 TForm1* Form1 = nullptr;
 
 namespace {

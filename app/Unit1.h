@@ -17,6 +17,7 @@
 #include "components/DropTarget.h"
 #include "components/FileVerInfo.h"
 #include "digest/HashKind.h"
+#include "digest/HeadStart.h"
 #include "platform/Detached.h"
 #include "platform/FileSystem.h"
 
@@ -40,6 +41,9 @@ void BuildCaptionSuffix();
 
 // The program's command-line arguments as the system gave them (bytes), program name first.
 extern std::vector<std::string> ProgramArguments;
+// The MD5 of the file named first on the command line, begun by main before the window is built;
+// the analysis of that file takes it over when it hashes. Empty when there is none.
+extern std::unique_ptr<digest::HeadStart> CommandLineHeadStart;
 
 class TForm1 : public TForm {
  public:
@@ -88,8 +92,10 @@ class TForm1 : public TForm {
   // Hashes the file with MD5 and, when `extra` names a SHA hash, with that hash in the same
   // reading (its digest goes into CurrentShaDigests); false when it cannot be opened, a read fails
   // (ReadFailure() says why) or Cancel is pressed.
+  // With `head_start`, MD5 goes on from where that left off, reading what it hands over.
   bool HashFileWithProgress(const std::string& path, std::string& digest_text,
-                            std::optional<digest::HashKind> extra = std::nullopt);
+                            std::optional<digest::HashKind> extra = std::nullopt,
+                            std::optional<digest::HeadStartProgress> head_start = std::nullopt);
   // Hashes the file with the SHA hash `kind` alone, as HashFileWithProgress does; the digest goes
   // into CurrentShaDigests.
   bool HashShaWithProgress(const std::string& path, digest::HashKind kind);
@@ -150,6 +156,13 @@ class TForm1 : public TForm {
 
   // An analysis is running (possibly with handlers nested in its message processing).
   bool analysing_ = false;
+  // The command-line file's head start, from the first activation until its analysis ends.
+  std::unique_ptr<digest::HeadStart> head_start_;
+  // What the head start has done, when it is of `path` as the analysis found it (`status`) and
+  // the hashing is MD5 alone; it is stopped either way.
+  std::optional<digest::HeadStartProgress> TakeHeadStart(
+      const std::string& path, const std::optional<platform::FileStatus>& status,
+      std::optional<digest::HashKind> extra);
   // The resolved path of the file that the running analysis hashes, or empty.
   std::string file_under_analysis_;
   // The window was closed: an analysis still running winds down without further questions.

@@ -199,7 +199,8 @@ void TForm1::AnalyzeFile(const std::string& path) {
     const std::optional<digest::HashKind> extra =
         analysis::ExpectedShaKind(FromDisplay(Edit1.Text()));
     std::string digest;
-    const bool hashed = HashFileWithProgress(resolved, digest, extra);
+    const bool hashed =
+        HashFileWithProgress(resolved, digest, extra, TakeHeadStart(path, status, extra));
     Button5.SetEnabled(false);
     // A read that failed part way is the one failure the user hears of: the medium may be
     // failing, and an empty digest line alone would not say why the file has none.
@@ -215,6 +216,7 @@ void TForm1::AnalyzeFile(const std::string& path) {
     if (read_failed && !closing_) ShowReadFailure();
   }
 
+  head_start_.reset();
   if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);
   ProgressBar1.SetPosition(0);
   if (!CurrentDigest.empty()) {
@@ -275,6 +277,12 @@ void TForm1::FormActivate() {
   // must not start the command-line analysis a second time.
   Tag = 1;
   const std::string argument = ProgramArguments.size() > 1 ? ProgramArguments[1] : std::string();
+  // The head start is for this analysis alone; it ends with it, whatever the analysis finds.
+  head_start_ = std::move(CommandLineHeadStart);
+  struct EndOfHeadStart {
+    std::unique_ptr<digest::HeadStart>& head_start;
+    ~EndOfHeadStart() { head_start.reset(); }
+  } end_of_head_start{head_start_};
   if (argument.empty()) return;
   // Drops onto the report wait until the command-line file has been looked at and analysed, as
   // they do during the analysis of a dropped file.

@@ -50,13 +50,15 @@ digest::FileHashResult HashWithProgress(TForm1& form, Run run) {
 }  // namespace
 
 bool TForm1::HashFileWithProgress(const std::string& path, std::string& digest_text,
-                                  std::optional<digest::HashKind> extra) {
+                                  std::optional<digest::HashKind> extra,
+                                  std::optional<digest::HeadStartProgress> head_start) {
   CurrentDigest.clear();
   CurrentShaDigests.clear();
   digest_text.clear();
   read_failure_.clear();
   const digest::FileHashResult result =
       HashWithProgress(*this, [&](const digest::HashSteps& steps) {
+        if (head_start) return digest::ResumeMd5(*head_start->rest, head_start->done, steps);
         // The reader looks at the file itself, away from the window: only a regular file is read.
         const std::unique_ptr<platform::BlockStream> stream = platform::ReadAhead(path);
         return digest::HashStream(*stream, steps, extra);
@@ -68,6 +70,23 @@ bool TForm1::HashFileWithProgress(const std::string& path, std::string& digest_t
   CurrentDigestPath = path;
   if (extra && *extra != digest::HashKind::kMd5) CurrentShaDigests[*extra] = result.extra_digest;
   return true;
+}
+
+std::optional<digest::HeadStartProgress> TForm1::TakeHeadStart(
+    const std::string& path, const std::optional<platform::FileStatus>& status,
+    std::optional<digest::HashKind> extra) {
+  if (!head_start_ || head_start_->path() != path) return std::nullopt;
+  // Stopped between two blocks within milliseconds; a head start still in a call on the file
+  // after this long is left to it, and the file is read from its start.
+  constexpr std::chrono::milliseconds kPatience{100};
+  std::optional<digest::HeadStartProgress> progress = head_start_->TakeOver(kPatience);
+  head_start_.reset();
+  // A SHA hash has to see the file from its first byte. A file whose size or last-write time
+  // changed since the head start began is not the one that the report describes.
+  if (!progress || extra || !status || progress->status.size != status->size ||
+      progress->status.last_write != status->last_write)
+    return std::nullopt;
+  return progress;
 }
 
 bool TForm1::HashShaWithProgress(const std::string& path, digest::HashKind kind) {

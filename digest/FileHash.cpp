@@ -30,6 +30,7 @@ bool EndCompletesAStep(std::int64_t total) {
 class Md5Sink {
  public:
   Md5Sink() { MD5Init(context_); }
+  explicit Md5Sink(const MD5_CTX& context) : context_(context) {}
   // `size` is at most one step's worth of bytes, far below the engine's 32-bit limit.
   void Update(const unsigned char* data, std::size_t size) {
     MD5Update(context_, data, static_cast<std::uint32_t>(size));
@@ -55,6 +56,12 @@ template <typename Sink>
 class SteppedHasher {
  public:
   SteppedHasher(const HashSteps& steps, Sink& sink) : steps_(steps), sink_(sink) {}
+  // Goes on after `total` bytes hashed elsewhere: the next step is where it would have been.
+  SteppedHasher(const HashSteps& steps, Sink& sink, std::int64_t total)
+      : steps_(steps),
+        sink_(sink),
+        total_(total),
+        next_step_((total / kStepBytes + 1) * kStepBytes) {}
 
   // Hashes one block; false when a step asked to stop.
   bool Absorb(const unsigned char* data, std::size_t size) {
@@ -174,6 +181,8 @@ HashEnd FinishSha(ShaHasher& hasher, FileHashResult& result) {
 class Md5Only {
  public:
   Md5Only(const HashSteps& steps, bool md5_text) : hasher_(steps, md5_), md5_text_(md5_text) {}
+  Md5Only(const HashSteps& steps, const Md5Resume& from)
+      : md5_(from.context), hasher_(steps, md5_, from.bytes), md5_text_(false) {}
 
   bool Absorb(const unsigned char* data, std::size_t size) { return hasher_.Absorb(data, size); }
 
@@ -345,6 +354,12 @@ FileHashResult HashStream(platform::BlockStream& stream, const HashSteps& steps,
     return Drive(stream, steps, here);
   }
   return Drive(stream, steps, *both);
+}
+
+FileHashResult ResumeMd5(platform::BlockStream& rest, const Md5Resume& from,
+                         const HashSteps& steps) {
+  Md5Only md5(steps, from);
+  return Drive(rest, steps, md5);
 }
 
 FileHashResult HashStreamAlone(platform::BlockStream& stream, HashKind kind,

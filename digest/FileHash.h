@@ -87,6 +87,18 @@ FileHashResult HashFile(const std::string& path, const HashSteps& steps,
 FileHashResult HashStream(platform::BlockStream& stream, const HashSteps& steps,
                           std::optional<HashKind> extra = std::nullopt);
 
+// The MD5 of the first `bytes` bytes of a file, hashed elsewhere (a head start, HeadStart.h).
+struct Md5Resume {
+  MD5_CTX context;
+  std::int64_t bytes = 0;
+};
+
+// Hashes with MD5 what `rest` delivers as the bytes that follow those of `from`, with the same
+// steps and ends as HashStream: the steps fall where a hashing from the start would take them, and
+// `bytes_read` counts from the start of the file.
+FileHashResult ResumeMd5(platform::BlockStream& rest, const Md5Resume& from,
+                         const HashSteps& steps);
+
 // Hashes the file at `path` with `kind` alone, no MD5 beside it, on the caller's thread, with
 // the same steps and ends as HashFile. The digest is in `extra_digest` (for kMd5 in `digest`
 // too).

@@ -1,11 +1,17 @@
 // The analysis of one file on the real window: the report line by line, the companion checksum
 // file, hashing with Cancel, the busy cursor, and the command-line start.
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "FormFixture.h"
+#include "TestData.h"
+#include "digest/HeadStart.h"
+#include "platform/ReadAhead.h"
 
 namespace {
 
@@ -192,6 +198,108 @@ TEST_F(AnalysisTest, CommandLineFileIsAnalysedOnceAtTheFirstActivation) {
 
   form.FormActivate();  // later activations do nothing
   EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+// A file's reading that says when its end has been handed out.
+class EndSignallingStream final : public platform::BlockStream {
+ public:
+  EndSignallingStream(std::unique_ptr<platform::BlockStream> inner,
+                      std::shared_ptr<std::atomic<bool>> ended)
+      : inner_(std::move(inner)), ended_(std::move(ended)) {}
+  platform::ReadEvent Next(std::chrono::milliseconds patience) override {
+    const platform::ReadEvent event = inner_->Next(patience);
+    if (event.kind == platform::ReadEvent::Kind::kEnd) *ended_ = true;
+    return event;
+  }
+  void Recycle() override { inner_->Recycle(); }
+
+ private:
+  std::unique_ptr<platform::BlockStream> inner_;
+  std::shared_ptr<std::atomic<bool>> ended_;
+};
+
+// A head start on `path` that has read the file to its end when this returns.
+std::unique_ptr<digest::HeadStart> FinishedHeadStart(const std::string& path) {
+  const auto ended = std::make_shared<std::atomic<bool>>(false);
+  auto head_start = std::make_unique<digest::HeadStart>(
+      path,
+      [ended](const std::string& file) -> std::unique_ptr<platform::BlockStream> {
+        return std::make_unique<EndSignallingStream>(platform::ReadAhead(file), ended);
+      },
+      platform::StatFile);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!*ended && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(*ended) << "the head start did not read " << path;
+  return head_start;
+}
+
+TEST_F(AnalysisTest, CommandLineHeadStartCountsOnlyForTheFileThatTheReportDescribes) {
+  // Three blocks of the reading and a bit: the head start hands over part of a file.
+  const std::string first = Pattern((std::size_t{6} << 20) + 12345);
+  const std::string second = first.substr(1);
+  struct Case {
+    const char* name;
+    // Prepares the folder and begins the head start; returns the digest the report must show.
+    std::function<std::string(const std::string& file)> arrange;
+  };
+  const Case cases[] = {
+      {"the file as it was when the program started",
+       [&](const std::string& file) {
+         CommandLineHeadStart = std::make_unique<digest::HeadStart>(file);
+         return DigestOf(first);
+       }},
+      {"the file read to its end before the window came up",
+       [&](const std::string& file) {
+         CommandLineHeadStart = FinishedHeadStart(file);
+         return DigestOf(first);
+       }},
+      {"a file put in its place, by another name, after it was read",
+       [&](const std::string& file) {
+         CommandLineHeadStart = FinishedHeadStart(file);
+         const std::string replacement = dir.Write("replacement.bin", second);
+         std::filesystem::rename(replacement, file);
+         return DigestOf(second);
+       }},
+      {"a head start of another file",
+       [&](const std::string&) {
+         CommandLineHeadStart = FinishedHeadStart(dir.Write("other.bin", second));
+         return DigestOf(first);
+       }},
+  };
+  for (const Case& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    form.Memo1.Clear();
+    form.Edit1.SetText("");
+    const std::string file = dir.Write("cmd.bin", first);
+    ProgramArguments = {"sumvera", file};
+    const std::string digest = test_case.arrange(file);
+    form.Tag = 0;
+    form.FormActivate();
+    EXPECT_EQ(CommandLineHeadStart, nullptr) << "the analysis takes the head start";
+    const std::vector<std::string> lines = ReportLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "・ハッシュ値(MD5)：" + digest), lines.end())
+        << form.Memo1.Text();
+  }
+
+  // A SHA digest to check needs the file from its first byte: the head start gives way.
+  form.Memo1.Clear();
+  form.Edit1.SetText("");
+  const std::string file = dir.Write("abc.bin", "abc");
+  dir.Write("abc.bin.sha256",
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad *abc.bin\n");
+  ProgramArguments = {"sumvera", file};
+  CommandLineHeadStart = FinishedHeadStart(file);
+  form.Tag = 0;
+  form.FormActivate();
+  EXPECT_EQ(CommandLineHeadStart, nullptr);
+  const std::vector<std::string> lines = ReportLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], std::string("・ハッシュ値(MD5)：") + kAbcDigest);
+  EXPECT_EQ(lines[lines.size() - 2],
+            "・ハッシュ値(SHA-256)："
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(lines.back(), "・比較結果：ハッシュ値が一致しました！");
 }
 
 TEST_F(AnalysisTest, MissingCommandLineFileLeavesThePrompt) {

@@ -1,0 +1,153 @@
+#include "digest/HeadStart.h"
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "digest/Md5.h"
+#include "platform/Detached.h"
+#include "platform/Sync.h"
+
+namespace digest {
+namespace {
+
+// How long the head start waits for a block before it looks again whether it is to stop: the
+// longest that a take-over waits for it while the reading is slow.
+constexpr std::chrono::milliseconds kBlockPatience{10};
+// How long its end waits for it to stop, so that the program usually ends with no work under
+// way; a head start still in a call on the file is then walked away from.
+constexpr std::chrono::milliseconds kEndPatience{20};
+// The most bytes given to the MD5 engine at once (its lengths are 32-bit).
+constexpr std::size_t kLargestUpdate = std::size_t{1} << 30;
+
+// The rest of a reading whose end the head start has already met: that end comes first.
+class RestOfReading : public platform::BlockStream {
+ public:
+  RestOfReading(std::unique_ptr<platform::BlockStream> stream,
+                std::optional<platform::ReadEvent> end)
+      : stream_(std::move(stream)), end_(std::move(end)) {}
+
+  platform::ReadEvent Next(std::chrono::milliseconds patience) override {
+    return end_ ? *end_ : stream_->Next(patience);
+  }
+  void Recycle() override { stream_->Recycle(); }
+
+ private:
+  std::unique_ptr<platform::BlockStream> stream_;
+  std::optional<platform::ReadEvent> end_;
+};
+
+}  // namespace
+
+// Shared by the owner and the head start's thread, which may outlive the owner in a call on the
+// file that does not return.
+struct HeadStart::State {
+  std::string path;
+  Open open;
+  Stat stat;
+  std::thread::id owner;
+
+  platform::Mutex mutex;
+  platform::ConditionVariable parked_changed;
+  bool stop = false;    // asked of the thread
+  bool parked = false;  // the thread has stopped; what follows is the owner's
+
+  // The thread's own until it parks.
+  std::optional<platform::FileStatus> status;
+  std::unique_ptr<platform::BlockStream> stream;
+  std::optional<platform::ReadEvent> end;  // the end of the reading, when the thread met it
+  Md5Resume done;
+  bool taken = false;  // the owner's: the head start was taken over
+
+  bool StopAsked() {
+    const std::lock_guard<platform::Mutex> lock(mutex);
+    return stop;
+  }
+
+  void Park() {
+    {
+      const std::lock_guard<platform::Mutex> lock(mutex);
+      parked = true;
+    }
+    parked_changed.notify_all();
+  }
+
+  void Absorb(const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+      const std::size_t part = std::min(size, kLargestUpdate);
+      MD5Update(done.context, data, static_cast<std::uint32_t>(part));
+      data += part;
+      size -= part;
+      done.bytes += static_cast<std::int64_t>(part);
+    }
+  }
+
+  // Hashes block after block until asked to stop or until the reading ends; a block is always
+  // hashed whole and handed back before the thread parks.
+  void Run() {
+    MD5Init(done.context);
+    status = stat(path);
+    if (!status || StopAsked()) return;
+    stream = open(path);
+    while (stream && !StopAsked()) {
+      const platform::ReadEvent event = stream->Next(kBlockPatience);
+      if (event.kind == platform::ReadEvent::Kind::kPending) continue;
+      if (event.kind != platform::ReadEvent::Kind::kData) {
+        end = event;
+        return;
+      }
+      Absorb(event.data, event.size);
+      stream->Recycle();
+    }
+  }
+};
+
+HeadStart::HeadStart(std::string path)
+    : HeadStart(
+          std::move(path), [](const std::string& file) { return platform::ReadAhead(file); },
+          platform::StatFile) {}
+
+HeadStart::HeadStart(std::string path, Open open, Stat stat)
+    : path_(std::move(path)), state_(std::make_shared<State>()) {
+  state_->path = path_;
+  state_->open = std::move(open);
+  state_->stat = std::move(stat);
+  state_->owner = std::this_thread::get_id();
+  run_ = std::make_unique<platform::Detached<bool>>([state = state_] {
+    // Without a thread of its own the work would run here and now, the whole file before the
+    // window: then there is no head start.
+    if (std::this_thread::get_id() != state->owner) {
+      try {
+        state->Run();
+      } catch (...) {
+        // No memory or no reader to be had: nothing to hand over, the analysis reads the file.
+        state->stream.reset();
+      }
+    }
+    state->Park();
+    return true;
+  });
+}
+
+HeadStart::~HeadStart() {
+  {
+    const std::lock_guard<platform::Mutex> lock(state_->mutex);
+    state_->stop = true;
+  }
+  run_->Wait(kEndPatience);
+}
+
+std::optional<HeadStartProgress> HeadStart::TakeOver(std::chrono::milliseconds patience) {
+  State& state = *state_;
+  std::unique_lock<platform::Mutex> lock(state.mutex);
+  state.stop = true;
+  if (!state.parked_changed.wait_for(lock, patience, [&state] { return state.parked; }))
+    return std::nullopt;
+  if (state.taken || !state.status || !state.stream) return std::nullopt;
+  state.taken = true;
+  return HeadStartProgress{state.done, *state.status,
+                           std::make_unique<RestOfReading>(std::move(state.stream), state.end)};
+}
+
+}  // namespace digest
