@@ -3,11 +3,14 @@
 #include <clocale>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Unit1.h"
 #include "components/Application.h"
 #include "platform/Codeset.h"
 #include "platform/Detached.h"
+#include "platform/Process.h"
 
 int main(int argc, char* argv[]) {
   // Before anything else, while the program has one thread: a look at a file that never
@@ -17,15 +20,20 @@ int main(int argc, char* argv[]) {
   // starts.
   std::setlocale(LC_ALL, "");
   static_cast<void>(platform::SystemCodeset());
+  // The file's MD5 need not wait for the window: it starts now, on a core of its own, before the
+  // widget set (under Wine the first window waits a quarter of a second for the desktop). The
+  // widget set's own options all begin with '-': a first argument that does not is the file, as
+  // the widget set will leave it. The analysis takes the head start only for the very name that
+  // it analyses.
+  const std::vector<std::string> arguments = platform::CommandLine(argc, argv);
+  if (arguments.size() > 1 && !arguments[1].empty() && arguments[1].front() != '-')
+    CommandLineHeadStart = std::make_unique<digest::HeadStart>(arguments[1]);
   {
     TApplication application(argc, argv);
     try {
       // The widget set has taken its own options out of the arguments by now; what is left is
       // ours.
       ProgramArguments = application.Arguments();
-      // The file's MD5 need not wait for the window: it starts now, on a core of its own.
-      if (ProgramArguments.size() > 1 && !ProgramArguments[1].empty())
-        CommandLineHeadStart = std::make_unique<digest::HeadStart>(ProgramArguments[1]);
       TForm1 form;
       application.Run(form);
     } catch (const std::exception& error) {

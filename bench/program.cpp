@@ -16,10 +16,12 @@
 // hashing's.
 //
 // The end of our hashing is seen from outside through inotify: the program opens the file a fixed
-// number of times per analysis (the version reader, then the hashing), and the hashing's close
-// comes last. A first run on each platform counts the closes; the timed runs wait for that many.
-// The first open of the file marks the moment the analysis began, after the window was shown and
-// activated: the start-up time is from process start to that moment.
+// number of times per analysis (its MD5's head start as the program starts, the version reader,
+// the hashing when the head start cannot be taken over), and the hashing's close comes last. A
+// first run on each platform counts the closes; the timed runs wait for that many. Each run shows
+// the time from process start to the first open of the file ("first open", the head start's),
+// from there to the end ("then"), and from the last open to the end ("last open on"), beside the
+// moment the window showed.
 //
 // Environment: SUMVERA_BENCH_DIR, the folder for the file (default: the temporary folder);
 // SUMVERA_BENCH_MIB, the size of the file in MiB (default 2048); SUMVERA_BENCH_ROUNDS, the rounds
@@ -33,6 +35,11 @@
 // one, as a user's desktop session has);
 // SUMVERA_BENCH_BASELINE, another build of the program (an earlier one, say), run on the same
 // platforms as further sides, so that a change is measured against its baseline in one run.
+// SUMVERA_BENCH_WINDOWS_BASELINE, likewise another build of the Windows program, for the wine side.
+// SUMVERA_BENCH_WINE_DESKTOP, "ended" (default) or "kept": by default every run of the Windows
+// program starts after Wine's desktop process of the last one has ended, as for a user with no
+// other Windows program open; "kept" keeps one running throughout (Wine's notepad, left open), as
+// for a user with another one open, or on Windows itself, whose desktop is always there.
 // SUMVERA_BENCH_HASH, "md5" (default), "sha1", "sha256" or "sha512": the hash whose digest the
 // program is to check. For a SHA hash the digest is in a companion checksum file beside the file,
 // so that the program computes that hash beside MD5 in one reading; the reference is coreutils'
@@ -46,10 +53,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -125,6 +134,17 @@ void Stop(pid_t program) {
   ::waitpid(program, nullptr, 0);
 }
 
+// A process that runs until this goes.
+struct ProcessHolder {
+  explicit ProcessHolder(pid_t process) : pid(process) {}
+  ~ProcessHolder() {
+    if (pid > 0) Stop(pid);
+  }
+  ProcessHolder(const ProcessHolder&) = delete;
+  ProcessHolder& operator=(const ProcessHolder&) = delete;
+  pid_t pid;
+};
+
 // The environment of this process with some variables set to other values.
 class Environment {
  public:
@@ -162,6 +182,7 @@ struct Side {
   std::string program;      // the executable, empty for md5sum
   std::string platform;     // empty for md5sum
   bool under_wine = false;  // the Windows program, started through wine
+  bool wine_desktop_kept = false;  // Wine's desktop process is kept running between its runs
   std::map<std::string, std::string> environment;
   bool md5_only = false;            // runs on the plain file: MD5 alone, beside a SHA run's sides
   pid_t server = -1;                // the X server that the program draws on, if any
@@ -212,7 +233,33 @@ int CountClosesOfOneRun(Side& side, const std::string& path) {
   return events.closes;
 }
 
+// Whether a process named `name` runs on this machine.
+bool ProcessRuns(const std::string& name) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string text;
+    if (comm && std::getline(comm, text) && text == name) return true;
+  }
+  return false;
+}
+
+// Wine's desktop process (explorer.exe) starts with the first window of a session and ends a
+// moment after the last one has closed. Every run of the Windows program starts with none, as a
+// user's does when no other Windows program is open: otherwise a run that follows another one
+// closely would find it still there and show its window a quarter of a second sooner.
+void AwaitWineDesktopEnd() {
+  const auto give_up = Clock::now() + std::chrono::seconds(10);
+  while (ProcessRuns("explorer.exe")) {
+    if (Clock::now() > give_up) {
+      std::printf("Wine's desktop process is still there after 10 s\n");
+      return;
+    }
+    ::usleep(20000);
+  }
+}
+
 std::optional<Run> RunProgram(const Bench& bench, const Side& side) {
+  if (side.under_wine && !side.wine_desktop_kept) AwaitWineDesktopEnd();
   const std::string& file = side.md5_only ? bench.plain_file : bench.file;
   FileWatch watch(file);
   Environment environment(side.environment);
@@ -270,7 +317,7 @@ void PrintRun(const Side& side, bool evicted, const Run& run) {
   std::printf("round %d %-7s %-18s %7.3f s", run.round, KindName(evicted), side.name.c_str(),
               run.seconds);
   if (!side.program.empty()) {
-    std::printf("  start-up %6.1f ms  analysis %7.1f ms (hashing %7.1f ms)  program CPU %6.3f s",
+    std::printf("  first open %6.1f ms  then %7.1f ms (last open on %7.1f ms)  program CPU %6.3f s",
                 run.startup_ms, run.analysis_ms, run.hashing_ms, run.program_cpu);
     if (side.server > 0) std::printf("  X server CPU %5.3f s", run.server_cpu);
     if (run.shown_ms >= 0.0) std::printf("  window shown %6.1f ms", run.shown_ms);
@@ -340,7 +387,7 @@ void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evict
         paired.push_back(reference_runs[i].seconds / runs[i].seconds);
     std::printf(
         "  %-18s %7.3f s = %6.1f MiB/s  ratio sumvera/%s, whole program from process start: "
-        "%.3f (per-round ratios: median %.3f)  start-up %.1f ms  analysis %.1f ms (hashing %.1f "
+        "%.3f (per-round ratios: median %.3f)  first open %.1f ms  then %.1f ms (last open on %.1f "
         "ms)  program CPU %.3f s",
         side.name.c_str(), median, static_cast<double>(bench.size) / bench::kMiB / median,
         bench.tool.c_str(), reference_median / median, Median(paired),
@@ -485,6 +532,9 @@ int main() {
   }
   std::unique_ptr<bench::VirtualDisplay> display;
   std::unique_ptr<bench::MapWatch> maps;
+  const char* desktop_text = std::getenv("SUMVERA_BENCH_WINE_DESKTOP");
+  const bool wine_desktop_kept = desktop_text != nullptr && std::string(desktop_text) == "kept";
+  std::unique_ptr<ProcessHolder> desktop_holder;  // keeps Wine's desktop, when asked for
   for (const std::string& platform : platforms) {
     std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", platform},
                                                       {"XDG_RUNTIME_DIR", runtime}};
@@ -509,6 +559,8 @@ int main() {
       }
       environment.insert(wine->begin(), wine->end());
       platform_programs = {{"sumvera.exe", windows_program}};
+      if (const char* baseline = std::getenv("SUMVERA_BENCH_WINDOWS_BASELINE"); baseline != nullptr)
+        platform_programs.emplace_back("baseline.exe", baseline);
     }
     if (platform == "xcb" || platform == "wine") {
       if (!display) display = std::make_unique<bench::VirtualDisplay>();
@@ -521,12 +573,20 @@ int main() {
       server = display->pid();
       if (!maps) maps = std::make_unique<bench::MapWatch>(display->name());
     }
+    if (platform == "wine" && wine_desktop_kept && !desktop_holder) {
+      // A Windows program left open (Wine's notepad) keeps the desktop process running.
+      Environment holder_environment(environment);
+      desktop_holder = std::make_unique<ProcessHolder>(
+          bench::Spawn({"wine", "notepad.exe"}, "/dev/null", holder_environment.get()));
+      ::sleep(3);
+    }
     for (const auto& [label, program] : platform_programs) {
       Side side;
       side.name = label + "/" + platform;
       side.program = program;
       side.platform = platform;
       side.under_wine = platform == "wine";
+      side.wine_desktop_kept = wine_desktop_kept;
       side.environment = environment;
       side.server = server;
       side.maps = maps && maps->usable() && server > 0 ? maps.get() : nullptr;

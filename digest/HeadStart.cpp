@@ -15,6 +15,9 @@ namespace {
 // How long the head start waits for a block before it looks again whether it is to stop: the
 // longest that a take-over waits for it while the reading is slow.
 constexpr std::chrono::milliseconds kBlockPatience{10};
+// How long the program's start waits for the reading to be under way, at most: see the
+// constructor.
+constexpr std::chrono::milliseconds kBeginPatience{50};
 // How long its end waits for it to stop, so that the program usually ends with no work under
 // way; a head start still in a call on the file is then walked away from.
 constexpr std::chrono::milliseconds kEndPatience{20};
@@ -49,8 +52,9 @@ struct HeadStart::State {
   std::thread::id owner;
 
   platform::Mutex mutex;
-  platform::ConditionVariable parked_changed;
+  platform::ConditionVariable changed;  // begun or parked
   bool stop = false;    // asked of the thread
+  bool begun = false;   // the reading has delivered its first event, or the thread has stopped
   bool parked = false;  // the thread has stopped; what follows is the owner's
 
   // The thread's own until it parks.
@@ -68,9 +72,19 @@ struct HeadStart::State {
   void Park() {
     {
       const std::lock_guard<platform::Mutex> lock(mutex);
+      begun = true;
       parked = true;
     }
-    parked_changed.notify_all();
+    changed.notify_all();
+  }
+
+  void SayBegun() {
+    {
+      const std::lock_guard<platform::Mutex> lock(mutex);
+      if (begun) return;
+      begun = true;
+    }
+    changed.notify_all();
   }
 
   void Absorb(const unsigned char* data, std::size_t size) {
@@ -93,6 +107,7 @@ struct HeadStart::State {
     while (stream && !StopAsked()) {
       const platform::ReadEvent event = stream->Next(kBlockPatience);
       if (event.kind == platform::ReadEvent::Kind::kPending) continue;
+      SayBegun();
       if (event.kind != platform::ReadEvent::Kind::kData) {
         end = event;
         return;
@@ -128,6 +143,12 @@ HeadStart::HeadStart(std::string path, Open open, Stat stat)
     state->Park();
     return true;
   });
+  // The threads of the reading start before the program goes on. Under Wine a thread's start
+  // waits for every library being loaded meanwhile, and the widget set loads one that waits a
+  // quarter of a second for the desktop process: a head start that lost that race began late.
+  // Here it costs the time to read the first block, a few milliseconds at most.
+  std::unique_lock<platform::Mutex> lock(state_->mutex);
+  state_->changed.wait_for(lock, kBeginPatience, [this] { return state_->begun; });
 }
 
 HeadStart::~HeadStart() {
@@ -142,7 +163,7 @@ std::optional<HeadStartProgress> HeadStart::TakeOver(std::chrono::milliseconds p
   State& state = *state_;
   std::unique_lock<platform::Mutex> lock(state.mutex);
   state.stop = true;
-  if (!state.parked_changed.wait_for(lock, patience, [&state] { return state.parked; }))
+  if (!state.changed.wait_for(lock, patience, [&state] { return state.parked; }))
     return std::nullopt;
   if (state.taken || !state.status || !state.stream) return std::nullopt;
   state.taken = true;

@@ -3,7 +3,6 @@
 // windows.h, which the system headers below need, comes with the widget set's own header.
 #include "components/win32/WidgetSet.h"
 
-#include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
 
@@ -12,7 +11,9 @@
 #include <memory>
 #include <utility>
 
+#include "components/win32/CommonControls.h"
 #include "components/win32/WideText.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -26,23 +27,12 @@ void BecomeDpiAware() {
   }
 }
 
-void StartCommonControls() {
-  INITCOMMONCONTROLSEX controls{};
-  controls.dwSize = sizeof controls;
-  controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
-  InitCommonControlsEx(&controls);
-}
-
-struct LocalFreeDeleter {
-  void operator()(void* memory) const { LocalFree(memory); }
-};
-
 }  // namespace
 
 struct TApplication::Impl {
   Impl() {
     BecomeDpiAware();
-    StartCommonControls();
+    win32::StartCommonControls();
     // The accessibility annotations are COM objects of this thread.
     com_started = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   }
@@ -60,13 +50,7 @@ TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_uni
 TApplication::~TApplication() = default;
 
 std::vector<std::string> TApplication::Arguments() const {
-  int count = 0;
-  const std::unique_ptr<LPWSTR, LocalFreeDeleter> arguments(
-      CommandLineToArgvW(GetCommandLineW(), &count));
-  std::vector<std::string> result;
-  if (arguments == nullptr) return result;
-  for (int i = 0; i < count; ++i) result.push_back(win32::FromWide(arguments.get()[i]));
-  return result;
+  return platform::CommandLine(0, nullptr);
 }
 
 void TApplication::Run(TForm& MainForm) {

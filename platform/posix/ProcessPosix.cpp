@@ -19,4 +19,8 @@ std::optional<std::string> ExecutablePath() {
   return std::nullopt;
 }
 
+std::vector<std::string> CommandLine(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 }  // namespace platform

@@ -1,5 +1,8 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/Process.h"
@@ -18,6 +21,27 @@ std::optional<std::string> ExecutablePath() {
     if (length < buffer.size()) return win32::WideToUtf8(std::wstring_view(buffer.data(), length));
   }
   return std::nullopt;
+}
+
+namespace {
+
+struct LocalFreeDeleter {
+  void operator()(void* memory) const { LocalFree(memory); }
+};
+
+}  // namespace
+
+std::vector<std::string> CommandLine(int /*argc*/, char** /*argv*/) {
+  int count = 0;
+  const std::unique_ptr<LPWSTR, LocalFreeDeleter> arguments(
+      CommandLineToArgvW(GetCommandLineW(), &count));
+  std::vector<std::string> result;
+  if (arguments == nullptr) return result;
+  // An argument that is not valid UTF-16 (an unpaired surrogate) names nothing the program can
+  // name: it is left empty.
+  for (int i = 0; i < count; ++i)
+    result.push_back(win32::WideToUtf8(arguments.get()[i]).value_or(std::string()));
+  return result;
 }
 
 }  // namespace platform
