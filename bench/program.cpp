@@ -507,11 +507,19 @@ int main() {
     std::fprintf(stderr, "%s failed\n", bench.tool.c_str());
     return 1;
   }
+  // The closes are counted on a small file in the same situation as the timed one: with a SHA
+  // digest to check, the program opens the file once more (its MD5's head start gives way).
+  std::string small_plain;
   if (hash != "md5") {
     std::ofstream(folder.File("random.bin." + hash)) << digest << "  random.bin\n";
     std::filesystem::create_directory(folder.File("plain"));
     bench.plain_file = folder.File("plain/random.bin");
     std::filesystem::create_hard_link(bench.file, bench.plain_file);
+    const std::string small_digest =
+        bench::ToolDigest(bench.tool.c_str(), small, folder.File("tool.txt"));
+    std::ofstream(folder.File("small.bin." + hash)) << small_digest << "  small.bin\n";
+    small_plain = folder.File("plain/small.bin");
+    std::filesystem::create_hard_link(small, small_plain);
   }
 
   std::vector<Side> sides(1);
@@ -599,6 +607,8 @@ int main() {
       if (!bench.plain_file.empty()) {
         side.name = label + " md5/" + platform;
         side.md5_only = true;
+        side.closes_per_run = CountClosesOfOneRun(side, small_plain);
+        if (side.closes_per_run == 0) return 1;
         sides.push_back(side);
       }
     }
