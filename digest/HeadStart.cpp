@@ -7,6 +7,7 @@
 
 #include "digest/Md5.h"
 #include "platform/Detached.h"
+#include "platform/Process.h"
 #include "platform/Sync.h"
 
 namespace digest {
@@ -53,9 +54,9 @@ struct HeadStart::State {
 
   platform::Mutex mutex;
   platform::ConditionVariable changed;  // begun or parked
-  bool stop = false;    // asked of the thread
-  bool begun = false;   // the reading has delivered its first event, or the thread has stopped
-  bool parked = false;  // the thread has stopped; what follows is the owner's
+  bool stop = false;                    // asked of the thread
+  bool begun = false;                   // the reading has been made, or the thread has stopped
+  bool parked = false;                  // the thread has stopped; what follows is the owner's
 
   // The thread's own until it parks.
   std::optional<platform::FileStatus> status;
@@ -104,10 +105,13 @@ struct HeadStart::State {
     status = stat(path);
     if (!status || StopAsked()) return;
     stream = open(path);
+    SayBegun();
+    // Ahead of need: the window being built comes first. (After the reading has started, whose
+    // own threads or process keep the usual priority.)
+    platform::LowerThisThreadPriority();
     while (stream && !StopAsked()) {
       const platform::ReadEvent event = stream->Next(kBlockPatience);
       if (event.kind == platform::ReadEvent::Kind::kPending) continue;
-      SayBegun();
       if (event.kind != platform::ReadEvent::Kind::kData) {
         end = event;
         return;
@@ -146,7 +150,8 @@ HeadStart::HeadStart(std::string path, Open open, Stat stat)
   // The threads of the reading start before the program goes on. Under Wine a thread's start
   // waits for every library being loaded meanwhile, and the widget set loads one that waits a
   // quarter of a second for the desktop process: a head start that lost that race began late.
-  // Here it costs the time to read the first block, a few milliseconds at most.
+  // Here it costs the start of a thread or two (a reader process on POSIX), a millisecond or so;
+  // no read is waited for.
   std::unique_lock<platform::Mutex> lock(state_->mutex);
   state_->changed.wait_for(lock, kBeginPatience, [this] { return state_->begun; });
 }

@@ -16,4 +16,10 @@ std::optional<std::string> ExecutablePath();
 // UTF-8 (`argv` there is in the ANSI code page, which cannot hold every name, and is not used).
 std::vector<std::string> CommandLine(int argc, char** argv);
 
+// Makes the calling thread give way to the program's other threads, and to other programs, while
+// the processors are all busy: for work that only runs ahead of need, such as hashing a file
+// while the window is still being built. Threads that it starts afterwards inherit this on some
+// systems (Linux): start them first.
+void LowerThisThreadPriority();
+
 }  // namespace platform

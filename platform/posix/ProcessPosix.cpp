@@ -1,4 +1,8 @@
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <vector>
 
@@ -21,6 +25,17 @@ std::optional<std::string> ExecutablePath() {
 
 std::vector<std::string> CommandLine(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
+}
+
+void LowerThisThreadPriority() {
+  // On Linux the nice value belongs to each thread: this one alone gives way. Ten steps give it
+  // about a tenth of a busy processor beside threads of the usual priority.
+  constexpr int kSteps = 10;
+  const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  const int now = ::getpriority(PRIO_PROCESS, thread);
+  if (now == -1 && errno != 0) return;
+  ::setpriority(PRIO_PROCESS, thread, now + kSteps);
 }
 
 }  // namespace platform

@@ -44,4 +44,9 @@ std::vector<std::string> CommandLine(int /*argc*/, char** /*argv*/) {
   return result;
 }
 
+void LowerThisThreadPriority() {
+  // The scheduler runs it only while no thread of the usual priority wants the processor.
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
+
 }  // namespace platform

@@ -32,6 +32,8 @@ using win32::UniqueHandle;
 // How long the consumer waits for the reader to end before leaving it behind, and how often it
 // cancels the reader's read meanwhile. A reader that is not stuck ends within a read of one block.
 constexpr auto kReaderEndWait = std::chrono::milliseconds(100);
+// The longest that the making of a stream waits for its reader thread to run.
+constexpr auto kReaderStartWait = std::chrono::milliseconds(1000);
 constexpr auto kCancelInterval = std::chrono::milliseconds(2);
 
 std::error_code Errno(int code) {
@@ -60,6 +62,7 @@ struct SharedState {
   std::deque<Report> reports;  // told by the reader, not yet taken by the consumer
   std::size_t free_blocks;     // blocks the reader may fill
   bool consumer_gone = false;
+  bool reader_started = false;
   bool reader_done = false;
 
   void Tell(Report report) {
@@ -218,6 +221,11 @@ struct ReaderStart {
 
 unsigned __stdcall ReaderThread(void* argument) {
   const std::unique_ptr<ReaderStart> start(static_cast<ReaderStart*>(argument));
+  {
+    const std::lock_guard lock(start->state->mutex);
+    start->state->reader_started = true;
+  }
+  start->state->changed.notify_all();
   ReadToTheEnd(*start->state, start->path);
   {
     const std::lock_guard lock(start->state->mutex);
@@ -250,6 +258,11 @@ class ThreadReadAhead final : public BlockStream {
     }
     start.release();  // the thread has it now
     thread_.Reset(reinterpret_cast<HANDLE>(thread));
+    // The stream is made once its reader runs. A thread's start waits for any library that
+    // another thread is loading meanwhile (the loader's lock): a caller that goes on to load one
+    // that takes long, as the widget set's start does under Wine, would hold up the reading.
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait_for(lock, kReaderStartWait, [this] { return state_->reader_started; });
   }
 
   ~ThreadReadAhead() override {
