@@ -216,7 +216,6 @@ void TForm1::AnalyzeFile(const std::string& path) {
     if (read_failed && !closing_) ShowReadFailure();
   }
 
-  head_start_.reset();
   if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);
   ProgressBar1.SetPosition(0);
   if (!CurrentDigest.empty()) {

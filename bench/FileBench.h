@@ -85,6 +85,12 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// The size of the benchmarks' file: SUMVERA_BENCH_MIB mebibytes, 2 GiB when it is not set.
+inline std::int64_t FileSizeFromEnvironment() {
+  const char* mib = std::getenv("SUMVERA_BENCH_MIB");
+  return std::int64_t{mib != nullptr && *mib != '\0' ? std::atoll(mib) : 2048} << 20;
+}
+
 // `size` bytes of a fast pseudo-random sequence, so that nothing compresses or repeats.
 inline void WriteRandomFile(const std::string& path, std::int64_t size) {
   std::ofstream out(path, std::ios::binary);

@@ -158,8 +158,7 @@ int main(int argc, char** argv) {
   TApplication application(argc, argv);
   if (!bench::InitializeInterleaved(argc, argv)) return 1;
 
-  const char* mib = std::getenv("SUMVERA_BENCH_MIB");
-  g_size = (mib != nullptr ? std::atoll(mib) : 2048) << 20;
+  g_size = bench::FileSizeFromEnvironment();
   const bench::ScratchFolder folder;
   g_file = folder.File("random.bin");
   bench::WriteRandomFile(g_file, g_size);

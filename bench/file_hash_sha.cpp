@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,8 +112,7 @@ void PrintRatio(const MedianReporter& reporter, const char* first, const char* s
 
 int main(int argc, char** argv) {
   if (!bench::InitializeInterleaved(argc, argv)) return 1;
-  const char* mib = std::getenv("SUMVERA_BENCH_MIB");
-  g_size = (mib != nullptr ? std::atoll(mib) : 2048) << 20;
+  g_size = bench::FileSizeFromEnvironment();
   const bench::ScratchFolder folder;
   g_file = folder.File("random.bin");
   bench::WriteRandomFile(g_file, g_size);

@@ -179,9 +179,9 @@ struct Run {
 // One way to compute the digest: md5sum, or the program on one of Qt's platforms.
 struct Side {
   std::string name;
-  std::string program;      // the executable, empty for md5sum
-  std::string platform;     // empty for md5sum
-  bool under_wine = false;  // the Windows program, started through wine
+  std::string program;             // the executable, empty for md5sum
+  std::string platform;            // empty for md5sum
+  bool under_wine = false;         // the Windows program, started through wine
   bool wine_desktop_kept = false;  // Wine's desktop process is kept running between its runs
   std::map<std::string, std::string> environment;
   bool md5_only = false;            // runs on the plain file: MD5 alone, beside a SHA run's sides
@@ -481,7 +481,7 @@ int main() {
   const std::string cache = cache_text != nullptr ? cache_text : "both";
 
   Bench bench;
-  bench.size = std::int64_t{EnvironmentNumber("SUMVERA_BENCH_MIB", 2048)} << 20;
+  bench.size = bench::FileSizeFromEnvironment();
   // In a folder of its own: the program's developer marker must not be found.
   const bench::ScratchFolder folder;
   std::filesystem::current_path(folder.path());

@@ -63,7 +63,6 @@ struct HeadStart::State {
   std::unique_ptr<platform::BlockStream> stream;
   std::optional<platform::ReadEvent> end;  // the end of the reading, when the thread met it
   Md5Resume done;
-  bool taken = false;  // the owner's: the head start was taken over
 
   bool StopAsked() {
     const std::lock_guard<platform::Mutex> lock(mutex);
@@ -127,9 +126,8 @@ HeadStart::HeadStart(std::string path)
           std::move(path), [](const std::string& file) { return platform::ReadAhead(file); },
           platform::StatFile) {}
 
-HeadStart::HeadStart(std::string path, Open open, Stat stat)
-    : path_(std::move(path)), state_(std::make_shared<State>()) {
-  state_->path = path_;
+HeadStart::HeadStart(std::string path, Open open, Stat stat) : state_(std::make_shared<State>()) {
+  state_->path = std::move(path);
   state_->open = std::move(open);
   state_->stat = std::move(stat);
   state_->owner = std::this_thread::get_id();
@@ -156,6 +154,10 @@ HeadStart::HeadStart(std::string path, Open open, Stat stat)
   state_->changed.wait_for(lock, kBeginPatience, [this] { return state_->begun; });
 }
 
+const std::string& HeadStart::path() const {
+  return state_->path;
+}
+
 HeadStart::~HeadStart() {
   {
     const std::lock_guard<platform::Mutex> lock(state_->mutex);
@@ -170,8 +172,8 @@ std::optional<HeadStartProgress> HeadStart::TakeOver(std::chrono::milliseconds p
   state.stop = true;
   if (!state.changed.wait_for(lock, patience, [&state] { return state.parked; }))
     return std::nullopt;
-  if (state.taken || !state.status || !state.stream) return std::nullopt;
-  state.taken = true;
+  // Once taken over, the stream is the taker's: a second take-over finds none.
+  if (!state.status || !state.stream) return std::nullopt;
   return HeadStartProgress{state.done, *state.status,
                            std::make_unique<RestOfReading>(std::move(state.stream), state.end)};
 }

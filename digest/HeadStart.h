@@ -53,7 +53,7 @@ class HeadStart {
   HeadStart(const HeadStart&) = delete;
   HeadStart& operator=(const HeadStart&) = delete;
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const;
 
   // Stops the hashing and hands over what it has done, waiting at most `patience` for it to
   // stop between two blocks. None when the head start had nothing to hand over: it began nothing,
@@ -64,7 +64,6 @@ class HeadStart {
   struct State;
 
  private:
-  std::string path_;
   std::shared_ptr<State> state_;
   std::unique_ptr<platform::Detached<bool>> run_;  // last: the thread starts with its state
 };

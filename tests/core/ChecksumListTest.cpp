@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -64,13 +65,27 @@ std::string SparseThen(const TempDir& dir, const std::string& name, std::int64_t
 
 // ---- Lines that name a file ----------------------------------------------------------------
 
+// A list line and what it gives: its digest and name, or none.
+struct LineCase {
+  const char* what;
+  std::string line;
+  std::optional<ListLine> parsed;
+};
+
+template <std::size_t N>
+void ExpectLinesParsedAs(const LineCase (&cases)[N]) {
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto parsed = ParseListLine(c.line);
+    ASSERT_EQ(parsed.has_value(), c.parsed.has_value());
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->digest, c.parsed->digest);
+    EXPECT_EQ(parsed->name, c.parsed->name);
+  }
+}
+
 TEST(ChecksumListTest, LinesInBothFormsGiveTheirDigestAndTheNameAsBytes) {
-  struct Case {
-    const char* what;
-    std::string line;
-    std::optional<ListLine> parsed;
-  };
-  const Case cases[] = {
+  const LineCase cases[] = {
       {"md5sum, text mode", kDigest + "  a.iso", ListLine{kDigest, "a.iso"}},
       {"md5sum, binary marker", kDigest + " *a.iso", ListLine{kDigest, "a.iso"}},
       {"one space, as this program writes", kDigest + " a.iso", ListLine{kDigest, "a.iso"}},
@@ -105,14 +120,7 @@ TEST(ChecksumListTest, LinesInBothFormsGiveTheirDigestAndTheNameAsBytes) {
       {"comment", "# " + kDigest + "  a.iso", std::nullopt},
       {"blank", "", std::nullopt},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto parsed = ParseListLine(c.line);
-    ASSERT_EQ(parsed.has_value(), c.parsed.has_value());
-    if (!parsed) continue;
-    EXPECT_EQ(parsed->digest, c.parsed->digest);
-    EXPECT_EQ(parsed->name, c.parsed->name);
-  }
+  ExpectLinesParsedAs(cases);
 }
 
 const std::string kSha1 = kDigest + "01234567";
@@ -120,12 +128,7 @@ const std::string kSha256 = kDigest + kOther;
 const std::string kSha512 = kSha256 + kThird + kUpper;
 
 TEST(ChecksumListTest, ShaLinesInEveryFormGiveTheirDigest) {
-  struct Case {
-    const char* what;
-    std::string line;
-    std::optional<ListLine> parsed;
-  };
-  const Case cases[] = {
+  const LineCase cases[] = {
       {"sha1sum", kSha1 + "  a.iso", ListLine{kSha1, "a.iso"}},
       {"sha256sum, binary marker", kSha256 + " *a.iso", ListLine{kSha256, "a.iso"}},
       {"sha512sum, one space", kSha512 + " a.iso", ListLine{kSha512, "a.iso"}},
@@ -160,14 +163,7 @@ TEST(ChecksumListTest, ShaLinesInEveryFormGiveTheirDigest) {
       {"129 digits", kSha512 + "0  a.iso", std::nullopt},
       {"SHA-256 alone", kSha256, std::nullopt},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto parsed = ParseListLine(c.line);
-    ASSERT_EQ(parsed.has_value(), c.parsed.has_value());
-    if (!parsed) continue;
-    EXPECT_EQ(parsed->digest, c.parsed->digest);
-    EXPECT_EQ(parsed->name, c.parsed->name);
-  }
+  ExpectLinesParsedAs(cases);
 }
 
 // ---- Which file a name means ---------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The analysis of one file on the real window: the report line by line, the companion checksum
 // file, hashing with Cancel, the busy cursor, and the command-line start.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -218,6 +219,35 @@ class EndSignallingStream final : public platform::BlockStream {
   std::shared_ptr<std::atomic<bool>> ended_;
 };
 
+// The head start's reading, held back after its first block on every thread but the window's,
+// and saying whether the window's thread read from it: whether the analysis went on with it.
+class HeldBackStream final : public platform::BlockStream {
+ public:
+  HeldBackStream(std::unique_ptr<platform::BlockStream> inner, std::thread::id window,
+                 std::shared_ptr<std::atomic<bool>> read_on_window)
+      : inner_(std::move(inner)), window_(window), read_on_window_(std::move(read_on_window)) {}
+  platform::ReadEvent Next(std::chrono::milliseconds patience) override {
+    if (std::this_thread::get_id() == window_) {
+      *read_on_window_ = true;
+      return inner_->Next(patience);
+    }
+    if (blocks_ > 0) {
+      std::this_thread::sleep_for(std::min(patience, std::chrono::milliseconds(1)));
+      return platform::ReadEvent{};
+    }
+    const platform::ReadEvent event = inner_->Next(patience);
+    if (event.kind == platform::ReadEvent::Kind::kData) ++blocks_;
+    return event;
+  }
+  void Recycle() override { inner_->Recycle(); }
+
+ private:
+  std::unique_ptr<platform::BlockStream> inner_;
+  std::thread::id window_;
+  std::shared_ptr<std::atomic<bool>> read_on_window_;
+  int blocks_ = 0;  // the head start's thread's own
+};
+
 // A head start on `path` that has read the file to its end when this returns.
 std::unique_ptr<digest::HeadStart> FinishedHeadStart(const std::string& path) {
   const auto ended = std::make_shared<std::atomic<bool>>(false);
@@ -242,13 +272,24 @@ TEST_F(AnalysisTest, CommandLineHeadStartCountsOnlyForTheFileThatTheReportDescri
     const char* name;
     // Prepares the folder and begins the head start; returns the digest the report must show.
     std::function<std::string(const std::string& file)> arrange;
+    bool goes_on_with_its_reading = false;
   };
+  // Set when the analysis goes on with the head start's own reading.
+  const auto read_on_window = std::make_shared<std::atomic<bool>>(false);
   const Case cases[] = {
-      {"the file as it was when the program started",
+      {"the file as it was when the program started, taken over after one block",
        [&](const std::string& file) {
-         CommandLineHeadStart = std::make_unique<digest::HeadStart>(file);
+         CommandLineHeadStart = std::make_unique<digest::HeadStart>(
+             file,
+             [read_on_window, window = std::this_thread::get_id()](
+                 const std::string& path) -> std::unique_ptr<platform::BlockStream> {
+               return std::make_unique<HeldBackStream>(platform::ReadAhead(path), window,
+                                                       read_on_window);
+             },
+             platform::StatFile);
          return DigestOf(first);
-       }},
+       },
+       true},
       {"the file read to its end before the window came up",
        [&](const std::string& file) {
          CommandLineHeadStart = FinishedHeadStart(file);
@@ -280,6 +321,9 @@ TEST_F(AnalysisTest, CommandLineHeadStartCountsOnlyForTheFileThatTheReportDescri
     const std::vector<std::string> lines = ReportLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "・ハッシュ値(MD5)：" + digest), lines.end())
         << form.Memo1.Text();
+    if (test_case.goes_on_with_its_reading) {
+      EXPECT_TRUE(*read_on_window);
+    }
   }
 
   // A SHA digest to check needs the file from its first byte: the head start gives way.
