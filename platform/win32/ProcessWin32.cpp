@@ -1,10 +1,10 @@
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
-#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/CommandLineSyntax.h"
 #include "platform/Process.h"
 #include "platform/win32/Wide.h"
 
@@ -23,24 +23,21 @@ std::optional<std::string> ExecutablePath() {
   return std::nullopt;
 }
 
-namespace {
-
-struct LocalFreeDeleter {
-  void operator()(void* memory) const { LocalFree(memory); }
-};
-
-}  // namespace
-
 std::vector<std::string> CommandLine(int /*argc*/, char** /*argv*/) {
-  int count = 0;
-  const std::unique_ptr<LPWSTR, LocalFreeDeleter> arguments(
-      CommandLineToArgvW(GetCommandLineW(), &count));
+  // Split here by the system's rules (CommandLineToArgvW's), without the shell library: see
+  // platform/CommandLineSyntax.h.
+  const std::vector<std::wstring> arguments =
+      SplitWindowsCommandLine(std::wstring_view(GetCommandLineW()));
+  // An empty command line names the program alone, as the system's own split says.
+  if (arguments.empty()) {
+    const std::optional<std::string> program = ExecutablePath();
+    return {program.value_or(std::string())};
+  }
   std::vector<std::string> result;
-  if (arguments == nullptr) return result;
   // An argument that is not valid UTF-16 (an unpaired surrogate) names nothing the program can
   // name: it is left empty.
-  for (int i = 0; i < count; ++i)
-    result.push_back(win32::WideToUtf8(arguments.get()[i]).value_or(std::string()));
+  for (const std::wstring& argument : arguments)
+    result.push_back(win32::WideToUtf8(argument).value_or(std::string()));
   return result;
 }
 
