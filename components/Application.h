@@ -2,6 +2,7 @@
 // The application object of the widget set, and the services that the whole program shares:
 // processing of pending window events, the clipboard, message boxes at a chosen place.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,14 @@ class TApplication {
   // The program's arguments as the system gave them, program name first: bytes in the locale's
   // encoding on POSIX, UTF-8 on Windows (taken from the system's wide command line).
   std::vector<std::string> Arguments() const;
+
+  // How long after the program's start the digest of the file named on the command line waits
+  // before it begins beside the window that is being built (digest::HeadStart's delay). Hashing
+  // beside the window slows its building, whatever the hashing's priority. Where the first window
+  // shows within a tenth of a second, the analysis takes the file over soon after: the hashing
+  // waits, and begins only if the window is slow to come. Where the first window waits on other
+  // processes for longer, hashing begins at once.
+  static std::chrono::milliseconds HeadStartDelay();
 
   // Shows `MainForm`, makes it the active window once the event loop runs, and handles events until
   // it has closed. An exception that escapes an event handler is shown (ShowException) and the

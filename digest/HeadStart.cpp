@@ -51,9 +51,10 @@ struct HeadStart::State {
   Open open;
   Stat stat;
   std::thread::id owner;
+  std::chrono::milliseconds delay{};
 
   platform::Mutex mutex;
-  platform::ConditionVariable changed;  // begun or parked
+  platform::ConditionVariable changed;  // begun or parked; or, for the thread, stop
   bool stop = false;                    // asked of the thread
   bool begun = false;                   // the reading has been made, or the thread has stopped
   bool parked = false;                  // the thread has stopped; what follows is the owner's
@@ -67,6 +68,21 @@ struct HeadStart::State {
   bool StopAsked() {
     const std::lock_guard<platform::Mutex> lock(mutex);
     return stop;
+  }
+
+  // Asks the thread to stop, and wakes it if it is waiting out its delay.
+  void AskToStop() {
+    {
+      const std::lock_guard<platform::Mutex> lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+  }
+
+  // Waits out the delay; false when asked to stop meanwhile.
+  bool WaitOutDelay() {
+    std::unique_lock<platform::Mutex> lock(mutex);
+    return !changed.wait_for(lock, delay, [this] { return stop; });
   }
 
   void Park() {
@@ -101,6 +117,7 @@ struct HeadStart::State {
   // hashed whole and handed back before the thread parks.
   void Run() {
     MD5Init(done.context);
+    if (delay > std::chrono::milliseconds::zero() && !WaitOutDelay()) return;
     status = stat(path);
     if (!status || StopAsked()) return;
     stream = open(path);
@@ -121,16 +138,18 @@ struct HeadStart::State {
   }
 };
 
-HeadStart::HeadStart(std::string path)
+HeadStart::HeadStart(std::string path, std::chrono::milliseconds delay)
     : HeadStart(
           std::move(path), [](const std::string& file) { return platform::ReadAhead(file); },
-          platform::StatFile) {}
+          platform::StatFile, delay) {}
 
-HeadStart::HeadStart(std::string path, Open open, Stat stat) : state_(std::make_shared<State>()) {
+HeadStart::HeadStart(std::string path, Open open, Stat stat, std::chrono::milliseconds delay)
+    : state_(std::make_shared<State>()) {
   state_->path = std::move(path);
   state_->open = std::move(open);
   state_->stat = std::move(stat);
   state_->owner = std::this_thread::get_id();
+  state_->delay = delay;
   run_ = std::make_unique<platform::Detached<bool>>([state = state_] {
     // Without a thread of its own the work would run here and now, the whole file before the
     // window: then there is no head start.
@@ -149,7 +168,8 @@ HeadStart::HeadStart(std::string path, Open open, Stat stat) : state_(std::make_
   // waits for every library being loaded meanwhile, and the widget set loads one that waits a
   // quarter of a second for the desktop process: a head start that lost that race began late.
   // Here it costs the start of a thread or two (a reader process on POSIX), a millisecond or so;
-  // no read is waited for.
+  // no read is waited for. A head start that waits out a delay first makes its reading later.
+  if (delay > std::chrono::milliseconds::zero()) return;
   std::unique_lock<platform::Mutex> lock(state_->mutex);
   state_->changed.wait_for(lock, kBeginPatience, [this] { return state_->begun; });
 }
@@ -159,17 +179,14 @@ const std::string& HeadStart::path() const {
 }
 
 HeadStart::~HeadStart() {
-  {
-    const std::lock_guard<platform::Mutex> lock(state_->mutex);
-    state_->stop = true;
-  }
+  state_->AskToStop();
   run_->Wait(kEndPatience);
 }
 
 std::optional<HeadStartProgress> HeadStart::TakeOver(std::chrono::milliseconds patience) {
   State& state = *state_;
+  state.AskToStop();
   std::unique_lock<platform::Mutex> lock(state.mutex);
-  state.stop = true;
   if (!state.changed.wait_for(lock, patience, [&state] { return state.parked; }))
     return std::nullopt;
   // Once taken over, the stream is the taker's: a second take-over finds none.

@@ -14,6 +14,11 @@
 // The head start never holds up the window: it is stopped between two blocks, a few milliseconds
 // apart, and a call on the file that does not return (a medium that stopped answering) is walked
 // away from, as the analysis's own looks are.
+//
+// It may also be told to wait (`delay`) before it touches the file: hashing beside a window that
+// is being built slows the window down, even at the lowest priority (the cores share their caches
+// and their memory), and a window that shows within a tenth of a second takes the file over itself
+// soon after. A head start taken over during its delay has begun nothing and hands over nothing.
 
 #include <chrono>
 #include <cstdint>
@@ -44,10 +49,10 @@ class HeadStart {
   using Open = std::function<std::unique_ptr<platform::BlockStream>(const std::string& path)>;
   using Stat = std::function<std::optional<platform::FileStatus>(const std::string& path)>;
 
-  // Begins hashing the file at `path` (bytes, exactly as given), read by platform::ReadAhead.
-  // Where the system gives no further thread, nothing is begun.
-  explicit HeadStart(std::string path);
-  HeadStart(std::string path, Open open, Stat stat);
+  // Begins hashing the file at `path` (bytes, exactly as given), read by platform::ReadAhead,
+  // once `delay` has passed. Where the system gives no further thread, nothing is begun.
+  explicit HeadStart(std::string path, std::chrono::milliseconds delay = {});
+  HeadStart(std::string path, Open open, Stat stat, std::chrono::milliseconds delay = {});
   // Stops the hashing, and walks away from a call on the file that has not returned.
   ~HeadStart();
   HeadStart(const HeadStart&) = delete;

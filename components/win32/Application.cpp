@@ -47,6 +47,13 @@ struct TApplication::Impl {
 
 TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_unique<Impl>()) {}
 
+std::chrono::milliseconds TApplication::HeadStartDelay() {
+  // Under Wine the first window of a session waits 0.2-0.4 s for Wine's desktop process to start,
+  // and the program's start up to main already took a tenth of a second: the hashing begins at
+  // once, and is a third of a second ahead when the analysis takes it over.
+  return std::chrono::milliseconds(0);
+}
+
 TApplication::~TApplication() = default;
 
 std::vector<std::string> TApplication::Arguments() const {

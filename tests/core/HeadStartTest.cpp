@@ -1,7 +1,8 @@
 // The command-line file's head start: whatever point it is taken over at (before its first block,
 // part way, after the end or after a failed read), the hashing that goes on from there gives the
 // file's digest, its byte count and the progress steps of a hashing from the start; a file that
-// cannot be looked at, or a look that hangs, leaves nothing to take over and holds nobody up.
+// cannot be looked at, or a look that hangs, leaves nothing to take over and holds nobody up; one
+// told to wait first begins nothing when it is taken over meanwhile, and hashes once it has waited.
 
 #include "digest/HeadStart.h"
 
@@ -184,6 +185,58 @@ TEST(HeadStart, AFileThatCannotBeLookedAtLeavesNothingToTakeOver) {
       [](const std::string&) { return std::optional<platform::FileStatus>(); });
   EXPECT_FALSE(head_start.TakeOver(std::chrono::seconds(10)).has_value());
   EXPECT_EQ(opened, 0);
+}
+
+TEST(HeadStart, ADelayedHeadStartTakenOverMeanwhileHasBegunNothingAndDoesNotWaitItOut) {
+  std::atomic<int> looked{0};
+  std::atomic<int> opened{0};
+  {
+    HeadStart head_start(
+        "file.iso",
+        [&](const std::string&) -> std::unique_ptr<platform::BlockStream> {
+          ++opened;
+          return std::make_unique<ScriptedStream>("abc", std::vector<std::size_t>{3});
+        },
+        [&](const std::string&) {
+          ++looked;
+          return std::optional<platform::FileStatus>(platform::FileStatus{3, 1700000000});
+        },
+        std::chrono::seconds(60));
+    // Time for its thread to be waiting out the delay, which the take-over must cut short.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto before = Clock::now();
+    EXPECT_FALSE(head_start.TakeOver(std::chrono::seconds(20)).has_value());
+    EXPECT_LT(Clock::now() - before, std::chrono::seconds(10)) << "the take-over waited";
+  }
+  EXPECT_EQ(looked, 0);
+  EXPECT_EQ(opened, 0);
+}
+
+TEST(HeadStart, ADelayedHeadStartHashesOnceItsDelayHasPassed) {
+  const std::string data = Pattern((std::size_t{2} << 20) + 5);
+  const auto gate = std::make_shared<Gate>();
+  gate->allowed = kUnlimited;
+  HeadStart head_start(
+      "file.iso",
+      [&](const std::string&) -> std::unique_ptr<platform::BlockStream> {
+        gate->opened = true;
+        return std::make_unique<GatedStream>(
+            std::make_unique<ScriptedStream>(data, std::vector<std::size_t>{std::size_t{1} << 20}),
+            gate);
+      },
+      [&](const std::string&) {
+        return std::optional<platform::FileStatus>(
+            platform::FileStatus{static_cast<std::int64_t>(data.size()), 1700000000});
+      },
+      std::chrono::milliseconds(30));
+  ASSERT_TRUE(Eventually([&] { return gate->ended.load(); }));
+  std::optional<HeadStartProgress> progress = head_start.TakeOver(std::chrono::seconds(10));
+  ASSERT_TRUE(progress.has_value());
+  EXPECT_EQ(progress->done.bytes, static_cast<std::int64_t>(data.size()));
+  const digest::FileHashResult result =
+      digest::ResumeMd5(*progress->rest, progress->done, {[](std::int64_t) { return true; }, {}});
+  EXPECT_EQ(result.end, HashEnd::kComplete);
+  EXPECT_EQ(DigestText(result.digest), DigestOf(data));
 }
 
 TEST(HeadStart, ALookThatHangsHoldsUpNeitherTheTakeOverNorTheEnd) {
