@@ -16,6 +16,8 @@ int main(int argc, char* argv[]) {
   // Before anything else, while the program has one thread: a look at a file that never
   // returns must not keep the program from ending once its window has closed.
   platform::PrepareProgramEnd();
+  // What the first window will wait for begins now, beside the rest of the program's start.
+  TApplication::PrepareDesktop();
   // The user's locale, and with it the codeset of the names on disk, taken before the widget set
   // starts.
   std::setlocale(LC_ALL, "");

@@ -30,6 +30,13 @@ class TApplication {
   // processes for longer, hashing begins at once.
   static std::chrono::milliseconds HeadStartDelay();
 
+  // Begins, on a thread of its own, what the first window will wait for, so that it is under way
+  // while main goes on with the program's start; the application object waits for it. Called
+  // first in main, after platform::PrepareProgramEnd. Win32: the desktop (under Wine the first
+  // window of a session waits for Wine's desktop process to start, a quarter of a second and
+  // more). Qt: nothing; Qt's start belongs to the main thread.
+  static void PrepareDesktop();
+
   // Shows `MainForm`, makes it the active window once the event loop runs, and handles events until
   // it has closed. An exception that escapes an event handler is shown (ShowException) and the
   // program goes on with its next event.

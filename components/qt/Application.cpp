@@ -60,6 +60,8 @@ struct TApplication::Impl {
 
 TApplication::TApplication(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {}
 
+void TApplication::PrepareDesktop() {}
+
 std::chrono::milliseconds TApplication::HeadStartDelay() {
   // The window shows 60-80 ms after main on X (Xvfb, this machine), and a hashing beside it made
   // that 10-20 ms later; waiting out the window costs a few tens of milliseconds of a 2 GiB

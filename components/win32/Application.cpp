@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "components/win32/CommonControls.h"
@@ -27,10 +28,40 @@ void BecomeDpiAware() {
   }
 }
 
+// The desktop, asked for on a thread of its own ahead of the first window (PrepareDesktop).
+// Under Wine, the first window of a session waits until Wine's desktop process has started; asked
+// for here, that start overlaps the program's own (the file's head start, the window system's
+// libraries). Windows itself answers at once.
+class DesktopRequest {
+ public:
+  DesktopRequest() = default;
+  ~DesktopRequest() { Wait(); }
+  DesktopRequest(const DesktopRequest&) = delete;
+  DesktopRequest& operator=(const DesktopRequest&) = delete;
+
+  void Begin() {
+    if (!thread_.joinable()) thread_ = std::thread([] { GetDesktopWindow(); });
+  }
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+DesktopRequest& TheDesktopRequest() {
+  static DesktopRequest request;
+  return request;
+}
+
 }  // namespace
 
 struct TApplication::Impl {
   Impl() {
+    // Two threads that start the desktop process at once would start two: the first window is
+    // made once the request has been answered.
+    TheDesktopRequest().Wait();
     BecomeDpiAware();
     win32::StartCommonControls();
     // The accessibility annotations are COM objects of this thread.
@@ -47,10 +78,14 @@ struct TApplication::Impl {
 
 TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_unique<Impl>()) {}
 
+void TApplication::PrepareDesktop() {
+  TheDesktopRequest().Begin();
+}
+
 std::chrono::milliseconds TApplication::HeadStartDelay() {
-  // Under Wine the first window of a session waits 0.2-0.4 s for Wine's desktop process to start,
-  // and the program's start up to main already took a tenth of a second: the hashing begins at
-  // once, and is a third of a second ahead when the analysis takes it over.
+  // Under Wine the first window of a session shows half a second after the program's start, most
+  // of it spent waiting for Wine's desktop process, and the analysis takes the file over a quarter
+  // of a second later: the hashing begins at once, and a 2 GiB file is a fifth hashed by then.
   return std::chrono::milliseconds(0);
 }
 
