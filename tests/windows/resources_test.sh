@@ -2,7 +2,8 @@
 # Reads the resources of the built Windows program and checks that they are the ones in
 # app/windows: the icon MAINICON with every size of sumvera.ico, the application manifest, and the
 # version information with the project's version in the Japanese and the English block. Also checks
-# that the program is linked as a GUI program (no console window beside the form).
+# that the program is linked as a GUI program (no console window beside the form), and that it
+# imports nothing but KERNEL32 and msvcrt before main.
 #
 #   tests/windows/resources_test.sh sumvera.exe VERSION
 #
@@ -124,6 +125,16 @@ if [ "$subsystem" = 00000002 ]; then
   pass "subsystem Windows GUI"
 else
   fail "subsystem is $subsystem, not 00000002 (Windows GUI): is the program linked with -mwindows?"
+fi
+
+# What the system loads before main: KERNEL32 and the C runtime alone. The window system's and
+# the other system libraries are loaded at their first call (cmake/DelayLoad.cmake); one imported
+# again by a plain import library would keep main, and the file's head start, waiting for it.
+imports=$("$objdump" -p "$program" | awk '$1 == "DLL" && $2 == "Name:" { print $3 }' | sort | tr '\n' ' ')
+if [ "$imports" = "KERNEL32.dll msvcrt.dll " ]; then
+  pass "imports KERNEL32.dll and msvcrt.dll alone"
+else
+  fail "imports $imports(expected KERNEL32.dll and msvcrt.dll alone; the others load at their first call)"
 fi
 
 echo "resources test: $((checks - failures)) of $checks checks passed"
