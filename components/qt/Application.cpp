@@ -63,11 +63,12 @@ TApplication::TApplication(int& argc, char** argv) : impl_(std::make_unique<Impl
 void TApplication::PrepareDesktop() {}
 
 std::chrono::milliseconds TApplication::HeadStartDelay() {
-  // The window shows 60-80 ms after main on X (Xvfb, this machine), and a hashing beside it made
-  // that 10-20 ms later; waiting out the window costs a few tens of milliseconds of a 2 GiB
-  // file's three seconds.
+  // The window shows 60-80 ms after main on X, and the analysis takes the file over soon after.
+  // A hashing beside it, even at the lowest priority, made the window 10-20 ms later (Xvfb on two
+  // cores) and won 2-3 % of a 2 GiB file's three seconds.
   return std::chrono::milliseconds(150);
 }
+
 TApplication::~TApplication() = default;
 
 std::vector<std::string> TApplication::Arguments() const {
