@@ -16,12 +16,12 @@
 // hashing's.
 //
 // The end of our hashing is seen from outside through inotify: the program opens the file a fixed
-// number of times per analysis (its MD5's head start as the program starts, the version reader,
-// the hashing when the head start cannot be taken over), and the hashing's close comes last. A
-// first run on each platform counts the closes; the timed runs wait for that many. Each run shows
-// the time from process start to the first open of the file ("first open", the head start's),
-// from there to the end ("then"), and from the last open to the end ("last open on"), beside the
-// moment the window showed.
+// number of times per analysis (the version reader, and either its MD5's head start, which the
+// hashing takes over, or the hashing itself), and the hashing's close comes last. A first run on
+// each platform counts the closes; the timed runs wait for that many. Each run shows the time from
+// process start to the first open of the file ("first open": the head start's when it has begun
+// before the window took the file over, as under Wine), from there to the end ("then"), and from
+// the last open to the end ("last open on"), beside the moment the window showed.
 //
 // Environment: SUMVERA_BENCH_DIR, the folder for the file (default: the temporary folder);
 // SUMVERA_BENCH_MIB, the size of the file in MiB (default 2048); SUMVERA_BENCH_ROUNDS, the rounds
