@@ -3,6 +3,7 @@
 // windows.h, which the system headers below need, comes with the widget set's own header.
 #include "components/win32/WidgetSet.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
 
@@ -12,7 +13,6 @@
 #include <thread>
 #include <utility>
 
-#include "components/win32/CommonControls.h"
 #include "components/win32/WideText.h"
 #include "platform/Process.h"
 
@@ -26,6 +26,16 @@ void BecomeDpiAware() {
     if (SetProcessDpiAwarenessContext(context)) return;
     if (GetLastError() == ERROR_ACCESS_DENIED) return;  // set already
   }
+}
+
+// Common Controls 6 (through the program's manifest): its standard classes and the progress bar.
+// Like the other system libraries, it is loaded at this first call (cmake/DelayLoad.cmake): under
+// Wine, its start waits for the desktop process, which the program's first moments need not do.
+void StartCommonControls() {
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
+  InitCommonControlsEx(&controls);
 }
 
 // The desktop, asked for on a thread of its own ahead of the first window (PrepareDesktop).
@@ -63,7 +73,7 @@ struct TApplication::Impl {
     // made once the request has been answered.
     TheDesktopRequest().Wait();
     BecomeDpiAware();
-    win32::StartCommonControls();
+    StartCommonControls();
     // The accessibility annotations are COM objects of this thread.
     com_started = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   }

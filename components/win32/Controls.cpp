@@ -4,8 +4,7 @@
 // windows.h, which the system headers below need, comes with the widget set's own header.
 #include "components/win32/WidgetSet.h"
 
-#include "components/win32/CommonControls.h"
-
+#include <commctrl.h>
 #include <imm.h>
 
 #include <algorithm>
@@ -107,7 +106,7 @@ LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wparam, LPAR
         // The read-only report leaves Tab, Enter and Esc to the form's dialog keys (a multi-line
         // edit would take them, and Esc would close the window), and is not selected as a whole
         // when Tab moves the focus there.
-        const LRESULT code = win32::DefSubclassProc(window, message, wparam, lparam);
+        const LRESULT code = DefSubclassProc(window, message, wparam, lparam);
         return code & ~LRESULT{DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_HASSETSEL};
       }
       break;
@@ -121,14 +120,14 @@ LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wparam, LPAR
       control->WindowGoing();
       break;
     case WM_NCDESTROY:
-      win32::RemoveWindowSubclass(window, ControlProcedure, kControlSubclass);
+      RemoveWindowSubclass(window, ControlProcedure, kControlSubclass);
       RemovePropW(window, kControlProperty);
       control->hwnd = nullptr;
       break;
     default:
       break;
   }
-  return win32::DefSubclassProc(window, message, wparam, lparam);
+  return DefSubclassProc(window, message, wparam, lparam);
 }
 
 }  // namespace
@@ -149,8 +148,7 @@ TWinControl::Impl::Impl(TForm& owner, win32::ControlKind control_kind)
                          GetModuleHandleW(nullptr), nullptr);
   if (hwnd == nullptr) throw std::runtime_error("A control of the window cannot be created.");
   SetPropW(hwnd, kControlProperty, this);
-  win32::SetWindowSubclass(hwnd, ControlProcedure, kControlSubclass,
-                           reinterpret_cast<DWORD_PTR>(this));
+  SetWindowSubclass(hwnd, ControlProcedure, kControlSubclass, reinterpret_cast<DWORD_PTR>(this));
   if (IsTextField(kind)) {
     // Digests and the report, not prose: no input method. No length limit for the report.
     ImmAssociateContextEx(hwnd, nullptr, 0);

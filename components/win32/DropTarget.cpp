@@ -7,8 +7,7 @@
 // windows.h, which the system headers below need, comes with the widget set's own header.
 #include "components/win32/WidgetSet.h"
 
-#include "components/win32/CommonControls.h"
-
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include "components/win32/WideText.h"
@@ -44,9 +43,9 @@ LRESULT CALLBACK TFileDrop::Impl::Procedure(HWND window, UINT message, WPARAM wp
   if (message == WM_NCDESTROY) {
     // The window goes before the control object: nothing more to take over. The component
     // keeps its control until the object goes.
-    win32::RemoveWindowSubclass(window, Procedure, kDropSubclass);
+    RemoveWindowSubclass(window, Procedure, kDropSubclass);
   }
-  return win32::DefSubclassProc(window, message, wparam, lparam);
+  return DefSubclassProc(window, message, wparam, lparam);
 }
 
 void TFileDrop::Impl::Drop(HDROP drop) {
@@ -75,12 +74,12 @@ void TFileDrop::Impl::Attach(TWinControl* value) {
   // The component lets go of a control that is destroyed before it.
   control->Handle().on_gone.emplace_back(this, [this] { Detach(); });
   if (const HWND window = Window())
-    win32::SetWindowSubclass(window, Procedure, kDropSubclass, reinterpret_cast<DWORD_PTR>(this));
+    SetWindowSubclass(window, Procedure, kDropSubclass, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TFileDrop::Impl::Detach() {
   if (control == nullptr) return;
-  if (const HWND window = Window()) win32::RemoveWindowSubclass(window, Procedure, kDropSubclass);
+  if (const HWND window = Window()) RemoveWindowSubclass(window, Procedure, kDropSubclass);
   control->Handle().RemoveGoneListener(this);
   control = nullptr;
 }
