@@ -40,6 +40,12 @@
 // program starts after Wine's desktop process of the last one has ended, as for a user with no
 // other Windows program open; "kept" keeps one running throughout (Wine's notepad, left open), as
 // for a user with another one open, or on Windows itself, whose desktop is always there.
+// On Wine, two reference windows take their turns beside the program: a bare window of the
+// program's size (bench/windows/window_floor.cpp, SUMVERA_BENCH_WINDOW_FLOOR_EXE, default
+// build-windows/bench/windows/sumvera_window_floor.exe, built by scripts/build-windows.sh), alone
+// and beside a core kept busy from its first moment, as the hashing keeps one. Each is timed from
+// its start until its window shows, and the program's window is read against theirs: what any
+// window costs on the same machine at the same moment, and what the program adds.
 // SUMVERA_BENCH_HASH, "md5" (default), "sha1", "sha256" or "sha512": the hash whose digest the
 // program is to check. For a SHA hash the digest is in a companion checksum file beside the file,
 // so that the program computes that hash beside MD5 in one reading; the reference is coreutils'
@@ -184,9 +190,12 @@ struct Side {
   bool under_wine = false;         // the Windows program, started through wine
   bool wine_desktop_kept = false;  // Wine's desktop process is kept running between its runs
   std::map<std::string, std::string> environment;
-  bool md5_only = false;            // runs on the plain file: MD5 alone, beside a SHA run's sides
-  pid_t server = -1;                // the X server that the program draws on, if any
-  bench::MapWatch* maps = nullptr;  // the windows mapped on that server
+  bool md5_only = false;  // runs on the plain file: MD5 alone, beside a SHA run's sides
+  // A reference window (bench/windows/window_floor.cpp): timed until its window shows, then ended.
+  bool window_only = false;
+  std::vector<std::string> arguments;  // of a reference window
+  pid_t server = -1;                   // the X server that the program draws on, if any
+  bench::MapWatch* maps = nullptr;     // the windows mapped on that server
   int closes_per_run = 0;
   std::map<bool, std::vector<Run>> runs;  // by evicted
 };
@@ -214,6 +223,11 @@ std::optional<Run> RunReference(const Bench& bench) {
 // The command line that starts the side's program on `path`: the Windows program gets the file
 // by its name on Wine's drive Z:, which is the host's root.
 std::vector<std::string> CommandLine(const Side& side, const std::string& path) {
+  if (side.window_only) {
+    std::vector<std::string> line = {"wine", side.program};
+    line.insert(line.end(), side.arguments.begin(), side.arguments.end());
+    return line;
+  }
   if (!side.under_wine) return {side.program, path};
   std::string windows_path = "Z:" + path;
   std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
@@ -290,6 +304,27 @@ std::optional<Run> RunProgram(const Bench& bench, const Side& side) {
   return run;
 }
 
+// A reference window: from process start until its window is mapped.
+std::optional<Run> RunWindowOnly(const Side& side) {
+  if (side.maps == nullptr) return std::nullopt;
+  if (!side.wine_desktop_kept) AwaitWineDesktopEnd();
+  Environment environment(side.environment);
+  side.maps->Arm();
+  const auto start = Clock::now();
+  const pid_t program = bench::Spawn(CommandLine(side, {}), "/dev/null", environment.get());
+  if (program < 0) return std::nullopt;
+  const auto give_up = start + std::chrono::seconds(30);
+  std::optional<Clock::time_point> shown;
+  while (!(shown = side.maps->FirstMap()) && Clock::now() < give_up) ::usleep(2000);
+  Run run;
+  run.program_cpu = bench::ProcessCpuSeconds(program);
+  Stop(program);
+  if (!shown) return std::nullopt;
+  run.shown_ms = Milliseconds(*shown - start);
+  run.seconds = run.shown_ms / 1000.0;
+  return run;
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0.0;
   std::sort(values.begin(), values.end());
@@ -314,6 +349,12 @@ void PrintRun(const Side& side, bool evicted, const Run& run) {
                 KindName(evicted), side.name.c_str());
     return;
   }
+  if (side.window_only) {
+    std::printf("round %d %-7s %-18s window shown %6.1f ms  program CPU %6.3f s\n", run.round,
+                KindName(evicted), side.name.c_str(), run.shown_ms, run.program_cpu);
+    std::fflush(stdout);
+    return;
+  }
   std::printf("round %d %-7s %-18s %7.3f s", run.round, KindName(evicted), side.name.c_str(),
               run.seconds);
   if (!side.program.empty()) {
@@ -336,7 +377,9 @@ void RunRounds(const Bench& bench, std::vector<Side>& sides, bool evicted, int r
         std::fprintf(stderr, "the page cache cannot be emptied\n");
         return;
       }
-      std::optional<Run> run = side.program.empty() ? RunReference(bench) : RunProgram(bench, side);
+      std::optional<Run> run = side.program.empty() ? RunReference(bench)
+                               : side.window_only   ? RunWindowOnly(side)
+                                                    : RunProgram(bench, side);
       Run result = run.value_or(Run{});
       result.ok = run.has_value();
       result.round = round;
@@ -363,6 +406,31 @@ const Side* Md5OnlySideOf(const std::vector<Side>& sides, const Side& side) {
   return nullptr;
 }
 
+// The moments that a side's window showed, of the runs in which it was seen.
+std::vector<double> ShownTimes(const std::vector<Run>& runs) {
+  std::vector<double> shown = Field(runs, &Run::shown_ms);
+  shown.erase(std::remove(shown.begin(), shown.end(), -1.0), shown.end());
+  return shown;
+}
+
+// The reference windows' times, and how much later than each the program's window showed.
+void PrintWindowReferences(const std::vector<Side>& sides, bool evicted) {
+  for (const Side& floor : sides) {
+    if (!floor.window_only) continue;
+    const std::vector<Run>& runs = floor.runs.at(evicted);
+    const std::vector<double> shown = ShownTimes(runs);
+    std::printf("  %-18s window shown %.1f ms (%zu of %zu runs seen)", floor.name.c_str(),
+                Median(shown), shown.size(), runs.size());
+    for (const Side& side : sides) {
+      if (side.window_only || side.maps == nullptr || side.platform != floor.platform) continue;
+      const std::vector<double> program_shown = ShownTimes(side.runs.at(evicted));
+      if (!shown.empty() && !program_shown.empty())
+        std::printf("; %s %+.1f ms", side.name.c_str(), Median(program_shown) - Median(shown));
+    }
+    std::printf("\n");
+  }
+}
+
 void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evicted,
                   double target_ratio) {
   const Side& reference = sides.front();
@@ -373,7 +441,7 @@ void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evict
   std::printf("  %-18s %7.3f s = %6.1f MiB/s\n", reference.name.c_str(), reference_median,
               static_cast<double>(bench.size) / bench::kMiB / reference_median);
   for (const Side& side : sides) {
-    if (side.program.empty()) continue;
+    if (side.program.empty() || side.window_only) continue;
     const std::vector<Run>& runs = side.runs.at(evicted);
     const double median = Median(Field(runs, &Run::seconds));
     if (median <= 0.0 || reference_median <= 0.0) {
@@ -396,8 +464,7 @@ void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evict
     if (side.server > 0)
       std::printf("  X server CPU %.3f s", Median(Field(runs, &Run::server_cpu)));
     if (side.maps != nullptr) {
-      std::vector<double> shown = Field(runs, &Run::shown_ms);
-      shown.erase(std::remove(shown.begin(), shown.end(), -1.0), shown.end());
+      const std::vector<double> shown = ShownTimes(runs);
       std::printf("  window shown %.1f ms (%zu of %zu runs seen)", Median(shown), shown.size(),
                   runs.size());
     }
@@ -421,6 +488,7 @@ void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evict
       }
     }
   }
+  PrintWindowReferences(sides, evicted);
 }
 
 int EnvironmentNumber(const char* name, int fallback) {
@@ -570,6 +638,18 @@ int main() {
       if (const char* baseline = std::getenv("SUMVERA_BENCH_WINDOWS_BASELINE"); baseline != nullptr)
         platform_programs.emplace_back("baseline.exe", baseline);
     }
+    std::string window_floor;  // the reference window, on Wine
+    if (platform == "wine") {
+      const char* floor_exe = std::getenv("SUMVERA_BENCH_WINDOW_FLOOR_EXE");
+      window_floor = floor_exe != nullptr ? floor_exe
+                                          : SUMVERA_SOURCE_DIR
+                         "/build-windows/bench/windows/sumvera_window_floor.exe";
+      if (!std::filesystem::exists(window_floor)) {
+        std::printf("%s does not exist (scripts/build-windows.sh builds it): no reference window\n",
+                    window_floor.c_str());
+        window_floor.clear();
+      }
+    }
     if (platform == "xcb" || platform == "wine") {
       if (!display) display = std::make_unique<bench::VirtualDisplay>();
       if (display->name().empty()) {
@@ -610,6 +690,25 @@ int main() {
         side.closes_per_run = CountClosesOfOneRun(side, small_plain);
         if (side.closes_per_run == 0) return 1;
         sides.push_back(side);
+      }
+    }
+    if (!window_floor.empty()) {
+      // The bare window alone, and beside a core kept busy as the hashing keeps one.
+      for (const auto& [label, arguments] :
+           std::vector<std::pair<std::string, std::vector<std::string>>>{
+               {"bare window", {}}, {"bare window+busy", {"--busy"}}}) {
+        Side side;
+        side.name = label + "/" + platform;
+        side.program = window_floor;
+        side.platform = platform;
+        side.under_wine = true;
+        side.wine_desktop_kept = wine_desktop_kept;
+        side.environment = environment;
+        side.server = server;
+        side.maps = maps && maps->usable() && server > 0 ? maps.get() : nullptr;
+        side.window_only = true;
+        side.arguments = arguments;
+        if (side.maps != nullptr) sides.push_back(side);
       }
     }
   }
