@@ -16,6 +16,7 @@ namespace {
 class PropertyService {
  public:
   PropertyService() {
+    win32::StartComApartment();
     if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IAccPropServices, reinterpret_cast<void**>(&service_))))
       service_ = nullptr;
@@ -36,12 +37,13 @@ class PropertyService {
 constexpr wchar_t kAnnotatedProperty[] = L"Sumvera.Annotated";
 
 void SetText(HWND window, const MSAAPROPID& property, const std::string& text) {
-  const PropertyService service;
-  if (!service) return;
-  const std::wstring wide = win32::ToWide(text);
-  if (SUCCEEDED(service->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                                        property, wide.c_str())))
-    SetPropW(window, kAnnotatedProperty, window);
+  win32::WhenShown(window, [window, property, wide = win32::ToWide(text)] {
+    const PropertyService service;
+    if (!service) return;
+    if (SUCCEEDED(service->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                          property, wide.c_str())))
+      SetPropW(window, kAnnotatedProperty, window);
+  });
 }
 
 }  // namespace

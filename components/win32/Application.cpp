@@ -74,17 +74,34 @@ struct TApplication::Impl {
     TheDesktopRequest().Wait();
     BecomeDpiAware();
     StartCommonControls();
-    // The accessibility annotations are COM objects of this thread.
-    com_started = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    if (current == nullptr) current = this;
   }
   ~Impl() {
+    if (current == this) current = nullptr;
     if (com_started) CoUninitialize();
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
+  // The accessibility annotations are COM objects of this thread: its apartment starts with the
+  // first of them, once the window has shown (its libraries are not loaded before), and ends with
+  // the application object.
+  void StartCom() {
+    if (com_tried) return;
+    com_tried = true;
+    com_started = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  }
+
+  static thread_local Impl* current;  // the application object of this thread
+  bool com_tried = false;
   bool com_started = false;
 };
+
+thread_local TApplication::Impl* TApplication::Impl::current = nullptr;
+
+void win32::StartComApartment() {
+  if (TApplication::Impl::current != nullptr) TApplication::Impl::current->StartCom();
+}
 
 TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_unique<Impl>()) {}
 
@@ -112,6 +129,7 @@ void TApplication::Run(TForm& MainForm) {
   // file named on the command line, which belongs in the loop, not in the showing.
   ShowWindow(window, SW_SHOWNOACTIVATE);
   UpdateWindow(window);
+  MainForm.Handle().FinishShowing();
   win32::PostActivateOnceRunning(MainForm);
   MSG message{};
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -66,7 +66,8 @@ void TFileDrop::Impl::Drop(HDROP drop) {
 }
 
 void TFileDrop::Impl::Register(bool accept) const {
-  if (const HWND window = Window()) DragAcceptFiles(window, accept ? TRUE : FALSE);
+  if (const HWND window = Window())
+    win32::WhenShown(window, [window, accept] { DragAcceptFiles(window, accept ? TRUE : FALSE); });
 }
 
 void TFileDrop::Impl::Attach(TWinControl* value) {

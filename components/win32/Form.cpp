@@ -52,6 +52,13 @@ void RegisterFormClass() {
   static_cast<void>(registered);
 }
 
+// The form whose window is `window`, if it is one of the program's forms.
+TForm::Impl* LiveFormOf(HWND window) {
+  for (TForm::Impl* form : LiveForms())
+    if (form->hwnd == window) return form;
+  return nullptr;
+}
+
 TForm::Impl* FormOfWindow(HWND window) {
   return reinterpret_cast<TForm::Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
@@ -100,6 +107,15 @@ bool IsFormWindow(HWND window) {
          });
 }
 
+void WhenShown(HWND window, std::function<void()> work) {
+  TForm::Impl* form = window != nullptr ? LiveFormOf(GetAncestor(window, GA_ROOT)) : nullptr;
+  if (form == nullptr || form->shown) {
+    work();
+    return;
+  }
+  form->after_shown.emplace_back(window, std::move(work));
+}
+
 void PostActivateOnceRunning(TForm& form) {
   if (form.Handle().hwnd != nullptr) PostMessageW(form.Handle().hwnd, kActivateOnceRunning, 0, 0);
 }
@@ -127,6 +143,15 @@ TForm::Impl::~Impl() {
   if (hwnd != nullptr) DestroyWindow(hwnd);
   auto& forms = LiveForms();
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+}
+
+void TForm::Impl::FinishShowing() {
+  if (shown || hwnd == nullptr) return;
+  shown = true;
+  const auto held = std::move(after_shown);
+  after_shown.clear();
+  for (const auto& [window, work] : held)
+    if (IsWindow(window) && GetAncestor(window, GA_ROOT) == hwnd) work();
 }
 
 void TForm::Impl::SizeFrameToClient() {
@@ -262,6 +287,7 @@ void TForm::Show() {
   if (impl_->hwnd == nullptr) return;
   ShowWindow(impl_->hwnd, SW_SHOW);
   UpdateWindow(impl_->hwnd);
+  impl_->FinishShowing();
 }
 
 void TForm::Close() {

@@ -76,11 +76,21 @@ void NotifyEventTurn();
 // clipboard and of boxes without a form.
 HWND MainWindow();
 
+// Does `work` on `window` once the form that it belongs to has shown for the first time, or at
+// once when it has (or when the window is no form's): what the window's first showing need not wait
+// for, the screen readers' annotations and the shell's drop registrations, which load libraries of
+// their own (under Wine, a tenth of a second before the window shows). Held work is done in order,
+// as the form shows, before the event loop runs; a window that has gone by then is left out.
+void WhenShown(HWND window, std::function<void()> work);
+
 // Screen readers' name and description of a window (no effect where the system's accessibility
-// annotation service is missing).
+// annotation service is missing); given before the window's form has shown, they are set as it
+// shows.
 void SetAccessibleName(HWND window, const std::string& name);
 void SetAccessibleDescription(HWND window, const std::string& description);
 void ClearAccessibleTexts(HWND window);
+// The COM apartment of the application object's thread, started at the first call.
+void StartComApartment();
 
 enum class ControlKind { kLabel, kEdit, kMemo, kButton, kProgressBar };
 
@@ -147,8 +157,13 @@ struct TForm::Impl {
   HWND focus = nullptr;
   int next_control_id = 100;  // 1 and 2 are IDOK and IDCANCEL, which Enter and Esc send
   std::wstring caption_at_end;
+  // Work held until the window has first shown (WhenShown), with the window that it is for.
+  bool shown = false;
+  std::vector<std::pair<HWND, std::function<void()>>> after_shown;
 
   void SizeFrameToClient();
+  // Called once the window shows: does the work held until then.
+  void FinishShowing();
   void ApplyDpi(UINT new_dpi, const RECT* suggested);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
 };

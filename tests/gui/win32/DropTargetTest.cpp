@@ -128,6 +128,42 @@ TEST_F(DropTargetWin32Test, AControlThatGoesFirstLetsGoOfItsComponent) {
   EXPECT_TRUE(drop.Active());
 }
 
+// The registrations wait for the window to show (it shows sooner without them): what the targets
+// were told before then holds once it has shown, in the order that they were told it.
+TEST(DropTargetBeforeShowingTest, WhatTheTargetsWereToldBeforeTheWindowShowedHolds) {
+  TestForm form;
+  TFileDrop switched_off;  // on, then off again, before the window shows
+  switched_off.SetControl(&form.Memo1);
+  switched_off.SetActive(true);
+  switched_off.SetActive(false);
+  TFileDrop moved;  // on one control, then moved to another, before the window shows
+  moved.SetControl(&form.Button1);
+  moved.SetActive(true);
+  moved.SetControl(&form.Edit1);
+  Received on_moved;
+  moved.OnDropFiles = [&on_moved](TFileDrop*, TWinControl* target,
+                                  const std::vector<std::string>& files) {
+    on_moved.target = target;
+    on_moved.files = files;
+    ++on_moved.count;
+  };
+  ASSERT_TRUE(ShowAndWaitForWindow(form));
+  const auto registered = [](const TWinControl& control) {
+    return (GetWindowLongPtrW(WindowOf(control), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+  };
+  EXPECT_FALSE(registered(form.Memo1));
+  EXPECT_FALSE(registered(form.Button1));
+  EXPECT_TRUE(registered(form.Edit1));
+  EXPECT_FALSE(DropFiles(form.Memo1, {"C:\\a.bin"}));
+  EXPECT_TRUE(DropFiles(form.Edit1, {"C:\\a.md5"}));
+  EXPECT_EQ(on_moved.count, 1);
+  EXPECT_EQ(on_moved.target, &form.Edit1);
+  EXPECT_EQ(on_moved.files, (std::vector<std::string>{"C:\\a.md5"}));
+  // Once shown, a change holds at once.
+  moved.SetActive(false);
+  EXPECT_FALSE(registered(form.Edit1));
+}
+
 TEST_F(DropTargetWin32Test, AWindowClosedBeforeTheObjectsGoIsNoTrouble) {
   form.Close();
   ASSERT_TRUE(WaitUntil([&] { return !form.Visible(); }));
