@@ -205,9 +205,24 @@ void TWinControl::Impl::ApplyBoundsAndFont() {
     width = std::max<int>(width, caption.cx);
     height = std::max<int>(height, caption.cy);
   }
-  MoveWindow(hwnd, win32::Scale(bounds.left, dpi), win32::Scale(bounds.top, dpi), width, height,
-             TRUE);
-  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(form->font.get()), TRUE);
+  // A form that is not on screen yet has nothing to copy or repaint: it paints everything as it
+  // shows. Under Wine each move of a visible child with its bits, and each repaint, costs round
+  // trips to the X server, a dozen of them for every control as the window is built. Nor is what
+  // is already so done again.
+  const bool on_screen = form->hwnd != nullptr && IsWindowVisible(form->hwnd) != FALSE;
+  const int left = win32::Scale(bounds.left, dpi);
+  const int top = win32::Scale(bounds.top, dpi);
+  const RECT placed{left, top, left + width, top + height};
+  if (EqualRect(&placed, &placed_at) == FALSE) {
+    SetWindowPos(hwnd, nullptr, left, top, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS | (on_screen ? 0 : SWP_NOREDRAW));
+    placed_at = placed;
+  }
+  if (font_given != form->font.get()) {
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(form->font.get()),
+                 on_screen ? TRUE : FALSE);
+    font_given = form->font.get();
+  }
 }
 
 void TWinControl::Impl::WindowGoing() {

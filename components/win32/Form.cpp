@@ -319,7 +319,8 @@ void PlaceAfter(HWND window, HWND after) {
 
 void SetTabStop(HWND window, bool stop) {
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-  SetWindowLongPtrW(window, GWL_STYLE, stop ? style | WS_TABSTOP : style & ~LONG_PTR{WS_TABSTOP});
+  const LONG_PTR wanted = stop ? style | WS_TABSTOP : style & ~LONG_PTR{WS_TABSTOP};
+  if (wanted != style) SetWindowLongPtrW(window, GWL_STYLE, wanted);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ HWND MainWindow();
 // Does `work` on `window` once the form that it belongs to has shown for the first time, or at
 // once when it has (or when the window is no form's): what the window's first showing need not wait
 // for, the screen readers' annotations and the shell's drop registrations, which load libraries of
-// their own (under Wine, a tenth of a second before the window shows). Held work is done in order,
+// their own (under Wine they kept the window waiting some 40 ms). Held work is done in order,
 // as the form shows, before the event loop runs; a window that has gone by then is left out.
 void WhenShown(HWND window, std::function<void()> work);
 
@@ -110,6 +110,9 @@ struct TWinControl::Impl {
   HWND hwnd = nullptr;
   // Place and size in the form's units.
   RECT bounds{};
+  // What the window was last given: its place in pixels (it is made at 0,0 with no size) and font.
+  RECT placed_at{};
+  HFONT font_given = nullptr;
 
   // The window's values at its end, for the getters afterwards.
   bool enabled_at_end = false;
