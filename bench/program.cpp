@@ -345,8 +345,9 @@ const char* KindName(bool evicted) {
 
 void PrintRun(const Side& side, bool evicted, const Run& run) {
   if (!run.ok) {
-    std::printf("round %d %-7s %-18s failed (no result within a minute)\n", run.round,
-                KindName(evicted), side.name.c_str());
+    std::printf("round %d %-7s %-18s failed (%s)\n", run.round, KindName(evicted),
+                side.name.c_str(),
+                side.window_only ? "no window within 30 s" : "no result within a minute");
     return;
   }
   if (side.window_only) {
