@@ -207,8 +207,7 @@ void TWinControl::Impl::ApplyBoundsAndFont() {
   }
   // A form that is not on screen yet has nothing to copy or repaint: it paints everything as it
   // shows. Under Wine each move of a visible child with its bits, and each repaint, costs round
-  // trips to the X server, a dozen of them for every control as the window is built. Nor is what
-  // is already so done again.
+  // trips to the X server. Nor is what is already so done again.
   const bool on_screen = form->hwnd != nullptr && IsWindowVisible(form->hwnd) != FALSE;
   const int left = win32::Scale(bounds.left, dpi);
   const int top = win32::Scale(bounds.top, dpi);

@@ -101,10 +101,7 @@ HWND MainWindow() {
 }
 
 bool IsFormWindow(HWND window) {
-  const auto& forms = LiveForms();
-  return window != nullptr && std::any_of(forms.begin(), forms.end(), [window](TForm::Impl* form) {
-           return form->hwnd == window;
-         });
+  return window != nullptr && LiveFormOf(window) != nullptr;
 }
 
 void WhenShown(HWND window, std::function<void()> work) {
