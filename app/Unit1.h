@@ -158,11 +158,15 @@ class TForm1 : public TForm {
   bool analysing_ = false;
   // The command-line file's head start, from the first activation until its analysis ends.
   std::unique_ptr<digest::HeadStart> head_start_;
-  // What the head start has done, when it is of `path` as the analysis found it (`status`) and
-  // the hashing is MD5 alone; it is stopped either way.
-  std::optional<digest::HeadStartProgress> TakeHeadStart(
-      const std::string& path, const std::optional<platform::FileStatus>& status,
-      std::optional<digest::HashKind> extra);
+  // Stops the head start and gives in `progress` what it has done, when it is of `path` as the
+  // analysis found it (`status`) and the hashing is MD5 alone. Waits for it as for a step
+  // (AwaitStep), a moment at most, never for one still in a call on the file; false when the
+  // window was closed or Cancel pressed meanwhile.
+  bool TakeHeadStart(const std::string& path, const std::optional<platform::FileStatus>& status,
+                     std::optional<digest::HashKind> extra,
+                     std::optional<digest::HeadStartProgress>& progress);
+  // The file under analysis has no digest: those of the last hashed file go.
+  void ForgetDigest();
   // The resolved path of the file that the running analysis hashes, or empty.
   std::string file_under_analysis_;
   // The window was closed: an analysis still running winds down without further questions.

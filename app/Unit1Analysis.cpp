@@ -199,8 +199,13 @@ void TForm1::AnalyzeFile(const std::string& path) {
     const std::optional<digest::HashKind> extra =
         analysis::ExpectedShaKind(FromDisplay(Edit1.Text()));
     std::string digest;
-    const bool hashed =
-        HashFileWithProgress(resolved, digest, extra, TakeHeadStart(path, status, extra));
+    std::optional<digest::HeadStartProgress> head_start;
+    bool hashed = false;
+    if (TakeHeadStart(path, status, extra, head_start)) {
+      hashed = HashFileWithProgress(resolved, digest, extra, std::move(head_start));
+    } else {
+      ForgetDigest();  // as after a hashing cancelled at its first step
+    }
     Button5.SetEnabled(false);
     // A read that failed part way is the one failure the user hears of: the medium may be
     // failing, and an empty digest line alone would not say why the file has none.

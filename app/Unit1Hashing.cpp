@@ -1,5 +1,7 @@
 // Hashing the file under analysis with the progress bar moving and Cancel available.
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "app/EventPacing.h"
@@ -52,10 +54,8 @@ digest::FileHashResult HashWithProgress(TForm1& form, Run run) {
 bool TForm1::HashFileWithProgress(const std::string& path, std::string& digest_text,
                                   std::optional<digest::HashKind> extra,
                                   std::optional<digest::HeadStartProgress> head_start) {
-  CurrentDigest.clear();
-  CurrentShaDigests.clear();
+  ForgetDigest();
   digest_text.clear();
-  read_failure_.clear();
   const digest::FileHashResult result =
       HashWithProgress(*this, [&](const digest::HashSteps& steps) {
         if (head_start) return digest::ResumeMd5(*head_start->rest, head_start->done, steps);
@@ -72,21 +72,37 @@ bool TForm1::HashFileWithProgress(const std::string& path, std::string& digest_t
   return true;
 }
 
-std::optional<digest::HeadStartProgress> TForm1::TakeHeadStart(
-    const std::string& path, const std::optional<platform::FileStatus>& status,
-    std::optional<digest::HashKind> extra) {
-  if (!head_start_ || head_start_->path() != path) return std::nullopt;
-  // Stopped between two blocks within milliseconds; a head start still in a call on the file
-  // after this long is left to it, and the file is read from its start.
+void TForm1::ForgetDigest() {
+  CurrentDigest.clear();
+  CurrentShaDigests.clear();
+  read_failure_.clear();
+}
+
+bool TForm1::TakeHeadStart(const std::string& path,
+                           const std::optional<platform::FileStatus>& status,
+                           std::optional<digest::HashKind> extra,
+                           std::optional<digest::HeadStartProgress>& progress) {
+  progress.reset();
+  if (!head_start_ || head_start_->path() != path) return true;
+  // It stops between two blocks within milliseconds. One still in a call on the file after this
+  // long is left to it, and the file is read from its start; the window handles its events
+  // meanwhile, so that closing and Cancel act at once, as during every other step.
   constexpr std::chrono::milliseconds kPatience{100};
-  std::optional<digest::HeadStartProgress> progress = head_start_->TakeOver(kPatience);
+  const auto give_up = std::chrono::steady_clock::now() + kPatience;
+  const bool waited = AwaitStep([this, give_up](std::chrono::milliseconds slice) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+    return head_start_->Stop(std::clamp(left, std::chrono::milliseconds::zero(), slice)) ||
+           left <= slice;
+  });
+  if (waited) progress = head_start_->TakeOver(std::chrono::milliseconds::zero());
   head_start_.reset();
   // A SHA hash has to see the file from its first byte. A file whose size or last-write time
   // changed since the head start began is not the one that the report describes.
-  if (!progress || extra || !status || progress->status.size != status->size ||
-      progress->status.last_write != status->last_write)
-    return std::nullopt;
-  return progress;
+  if (progress && (extra || !status || progress->status.size != status->size ||
+                   progress->status.last_write != status->last_write))
+    progress.reset();
+  return waited;
 }
 
 bool TForm1::HashShaWithProgress(const std::string& path, digest::HashKind kind) {

@@ -19,9 +19,6 @@ constexpr std::chrono::milliseconds kBlockPatience{10};
 // How long the program's start waits for the reading to be under way, at most: see the
 // constructor.
 constexpr std::chrono::milliseconds kBeginPatience{50};
-// How long its end waits for it to stop, so that the program usually ends with no work under
-// way; a head start still in a call on the file is then walked away from.
-constexpr std::chrono::milliseconds kEndPatience{20};
 // The most bytes given to the MD5 engine at once (its lengths are 32-bit).
 constexpr std::size_t kLargestUpdate = std::size_t{1} << 30;
 
@@ -180,15 +177,19 @@ const std::string& HeadStart::path() const {
 
 HeadStart::~HeadStart() {
   state_->AskToStop();
-  run_->Wait(kEndPatience);
 }
 
-std::optional<HeadStartProgress> HeadStart::TakeOver(std::chrono::milliseconds patience) {
+bool HeadStart::Stop(std::chrono::milliseconds patience) {
   State& state = *state_;
   state.AskToStop();
   std::unique_lock<platform::Mutex> lock(state.mutex);
-  if (!state.changed.wait_for(lock, patience, [&state] { return state.parked; }))
-    return std::nullopt;
+  return state.changed.wait_for(lock, patience, [&state] { return state.parked; });
+}
+
+std::optional<HeadStartProgress> HeadStart::TakeOver(std::chrono::milliseconds patience) {
+  if (!Stop(patience)) return std::nullopt;
+  State& state = *state_;
+  const std::lock_guard<platform::Mutex> lock(state.mutex);
   // Once taken over, the stream is the taker's: a second take-over finds none.
   if (!state.status || !state.stream) return std::nullopt;
   return HeadStartProgress{state.done, *state.status,

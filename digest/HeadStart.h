@@ -53,12 +53,18 @@ class HeadStart {
   // once `delay` has passed. Where the system gives no further thread, nothing is begun.
   explicit HeadStart(std::string path, std::chrono::milliseconds delay = {});
   HeadStart(std::string path, Open open, Stat stat, std::chrono::milliseconds delay = {});
-  // Stops the hashing, and walks away from a call on the file that has not returned.
+  // Asks the hashing to stop and returns at once: a head start in a call on the file that has not
+  // returned is walked away from, and ends alone.
   ~HeadStart();
   HeadStart(const HeadStart&) = delete;
   HeadStart& operator=(const HeadStart&) = delete;
 
   const std::string& path() const;
+
+  // Asks the hashing to stop between two blocks and waits at most `patience` for it; true once it
+  // has stopped (or never began). A head start still in a call on the file is not waited for
+  // longer: its caller can go on without it.
+  bool Stop(std::chrono::milliseconds patience);
 
   // Stops the hashing and hands over what it has done, waiting at most `patience` for it to
   // stop between two blocks. None when the head start had nothing to hand over: it began nothing,

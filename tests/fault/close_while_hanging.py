@@ -1,18 +1,21 @@
 #!/usr/bin/python3
 """The whole program, closed while a look at its file's medium hangs, ends at once with status 0.
 
-Usage: close_while_hanging.py SUMVERA FAULTFS_SCRIPT [CASE...]
+Usage: close_while_hanging.py [--wine] [--repeat N] SUMVERA FAULTFS_SCRIPT [CASE...]
 
 Starts a virtual X display (Xvfb), and for each case the fault file system (FAULTFS_SCRIPT) with
 a hang armed on one name and call, and SUMVERA: on a file whose read hangs at 4 MiB, on a file
 whose existence, folder, companion checksum file, checksum list or version resource hangs, then
 MD5 Save into a folder whose write or sync hangs, and drops from another X client (XDND) onto the
 report of a file whose read hangs and of a file from a folder that hangs, and onto the field of a
-checksum file that hangs.
+checksum file that hangs; and, with a display that answers nobody until then, on a file whose
+status, opening or first read hangs when the command-line file's head start meets it before the
+window can take the file over.
 Once the call hangs, the window is closed the way a window manager does (WM_DELETE_WINDOW) and
 the time the program takes to end is measured. The call is still hanging then: the program must
 not wait for it, whatever the kernel does with the thread that made it. Names of cases on the
-command line run those alone.
+command line run those alone; --repeat runs each case N times. --wine runs SUMVERA, the Windows
+program, under Wine in the tests' prefix (tests/windows/wine-env.sh) on the same mount.
 
 Exit status: 0 passed, 1 failed, 77 this machine cannot run the test (the reason is printed).
 """
@@ -20,6 +23,7 @@ Exit status: 0 passed, 1 failed, 77 this machine cannot run the test (the reason
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -42,11 +46,15 @@ IMAGE = b"MZ" + b"x" * 126
 class Case:
     """How the program runs into a hanging call: the files put into the mount first, the call
     that hangs ("OPERATION /PATH", or None for the read at 4 MiB of hang-at-4m.bin), the file it
-    starts on, and what is done to it once its window shows."""
+    starts on, and what is done to it once its window shows. With `slow_window`, the display
+    answers nobody from the start until the hanging call is met, so that the command-line file's
+    head start meets it before the window can take the file over."""
 
-    def __init__(self, name, hang, start=None, files=(), action=None, target=None):
+    def __init__(self, name, hang, start=None, files=(), action=None, target=None,
+                 slow_window=False):
         self.name, self.hang, self.start = name, hang, start
         self.files, self.action, self.target = files, action, target
+        self.slow_window = slow_window
 
 
 CASES = [
@@ -65,7 +73,13 @@ CASES = [
     Case("drop-onto-report", "readdir /plain", action="drop", target=REPORT_CENTRE),
     Case("drop-onto-field", "read /plain/sums.md5", action="drop", target=FIELD_CENTRE,
          files=(("plain/sums.md5", DIGEST + "  a.bin\n"),)),
+    Case("head-start-status", "getattr /plain/a.bin", start="plain/a.bin", slow_window=True),
+    Case("head-start-open", "open /plain/a.bin", start="plain/a.bin", slow_window=True),
+    Case("head-start-first-read", "read /plain/a.bin", start="plain/a.bin", slow_window=True),
 ]
+# In a slow-window case the display answers nobody until the head start has met the hanging call,
+# but for this long at most.
+SLOW_WINDOW_LIMIT = 10
 
 
 def skip(reason):
@@ -109,6 +123,11 @@ def start_display(scratch):
     return None, None, None
 
 
+def dos_path(path):
+    """The name under which a Windows program under Wine sees a Unix path (drive Z:)."""
+    return "Z:" + path.replace("/", "\\")
+
+
 def find_window(connection):
     """The program's top-level window, by its title and class (the toolkit's client leader
     window bears the program's name too, without a class)."""
@@ -149,8 +168,10 @@ def click(connection, window, x, y):
     connection.sync()
 
 
-def run_case(case, program, faultfs, display, connection, scratch):
-    """One case on a fresh mount and a fresh program; True when it passed."""
+def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=None):
+    """One case on a fresh mount and a fresh program; True when it passed. With `wine` (the
+    environment of the tests' Wine prefix), PROGRAM is the Windows program, run under Wine on the
+    mount's Unix path."""
     import xdnd_source
     mount = os.path.join(scratch, case.name, "mount")
     state = os.path.join(scratch, case.name, "state")
@@ -183,7 +204,7 @@ def run_case(case, program, faultfs, display, connection, scratch):
             with open(os.path.join(state, "hangs"), "w") as hangs:
                 hangs.write(case.hang + "\n")
 
-        environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        environment = dict(wine or os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
         # In a sanitizer build the leak check runs after the program's own end, over every
         # allocation of Qt and the libraries of the display (D-Bus among them, which keeps some on
         # purpose): that is no part of how fast the program ends, and the window tests check our
@@ -191,7 +212,21 @@ def run_case(case, program, faultfs, display, connection, scratch):
         if "ASAN_OPTIONS" in environment:
             environment["ASAN_OPTIONS"] += ":detect_leaks=0"
         arguments = [program] + ([os.path.join(mount, case.start)] if case.start else [])
-        sumvera = subprocess.Popen(arguments, env=environment, cwd=scratch)
+        if wine is not None:
+            arguments = ["wine", program] + [dos_path(path) for path in arguments[1:]]
+        hang_line = "hang " + (case.hang or "")
+        if case.slow_window:
+            xvfb.send_signal(signal.SIGSTOP)
+        try:
+            sumvera = subprocess.Popen(arguments, env=environment, cwd=scratch)
+            if case.slow_window:
+                met_first = wait_for(lambda: log_has(hang_line), SLOW_WINDOW_LIMIT)
+        finally:
+            xvfb.send_signal(signal.SIGCONT)
+        if case.slow_window and not met_first:
+            print("FAILED: %s: the head start did not meet the hanging call (%s) before the window"
+                  " could take the file over" % (case.name, case.hang))
+            return False
         window = None
 
         def found():
@@ -202,7 +237,6 @@ def run_case(case, program, faultfs, display, connection, scratch):
             print("FAILED: %s: the program's window was not found" % case.name)
             return False
 
-        hang_line = "hang " + (case.hang or "")
         if case.action == "save":
             # The analysis of a small file ends at once; MD5 Save is clicked until its write
             # begins, since the button is enabled only once the analysis has ended.
@@ -267,12 +301,38 @@ def run_case(case, program, faultfs, display, connection, scratch):
             subprocess.run(["umount", "-l", mount], stderr=subprocess.DEVNULL)
 
 
+def wine_environment():
+    """The environment of the tests' Wine prefix (tests/windows/wine-env.sh), made if need be."""
+    if shutil.which("wine") is None:
+        skip("wine is missing (Debian: wine)")
+    prepared = subprocess.run(
+        ["bash", "-c", 'source "$1" && sumvera_wine_prepare && env', "-",
+         os.path.join(HERE, "..", "windows", "wine-env.sh")],
+        capture_output=True, timeout=300)
+    if prepared.returncode != 0:
+        skip("the Wine prefix could not be made: " + prepared.stderr.decode(errors="replace"))
+    environment = dict(os.environ)
+    for line in prepared.stdout.decode(errors="replace").splitlines():
+        key, _, value = line.partition("=")
+        if key in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "WINEARCH"):
+            environment[key] = value
+    return environment
+
+
 def main():
-    if len(sys.argv) < 3:
+    arguments = sys.argv[1:]
+    wine = "--wine" in arguments
+    repeat = 1
+    if "--repeat" in arguments:
+        at = arguments.index("--repeat")
+        repeat = int(arguments[at + 1])
+        del arguments[at:at + 2]
+    arguments = [argument for argument in arguments if argument != "--wine"]
+    if len(arguments) < 2:
         print(__doc__)
         return 2
-    program, faultfs = sys.argv[1:3]
-    chosen = sys.argv[3:]
+    program, faultfs = os.path.abspath(arguments[0]), arguments[1]
+    chosen = arguments[2:]
     cases = [case for case in CASES if not chosen or case.name in chosen]
     if not cases:
         print("no such case; the cases: " + " ".join(case.name for case in CASES))
@@ -293,6 +353,7 @@ def main():
     except ImportError:
         skip("the Python module Xlib is missing (Debian: python3-xlib)")
     sys.path.insert(0, os.path.join(HERE, "..", "windows"))
+    environment = wine_environment() if wine else None
 
     scratch = tempfile.mkdtemp(prefix="sumvera-close-")
     xvfb = None
@@ -300,12 +361,13 @@ def main():
         xvfb, display, connection = start_display(scratch)
         if xvfb is None:
             skip("Xvfb did not start")
-        failed = [case.name for case in cases
-                  if not run_case(case, program, faultfs, display, connection, scratch)]
+        failed = [case.name for case in cases for attempt in range(repeat)
+                  if not run_case(case, program, faultfs, display, connection,
+                                  os.path.join(scratch, str(attempt)), xvfb, environment)]
         if failed:
             print("FAILED: " + " ".join(failed))
             return 1
-        print("PASSED (%d cases)" % len(cases))
+        print("PASSED (%d cases, %d runs each)" % (len(cases), repeat))
         return 0
     finally:
         if xvfb is not None:

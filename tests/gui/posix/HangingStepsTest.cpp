@@ -21,6 +21,7 @@
 #include "FaultFs.h"
 #include "FormFixture.h"
 #include "components/LocalText.h"
+#include "digest/HeadStart.h"
 #include "platform/Detached.h"
 
 namespace {
@@ -176,6 +177,66 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LookCase>& info) {
       return NameOf(std::string(info.param.operation) + "_" + info.param.name);
     });
+
+// The command-line file's head start met a call on the file that hangs before the window could
+// take the file over (its status, the first look at the file). Taking it over waits for it no
+// longer than a moment and never without the window handling its events: the analysis goes on
+// as if there had been none, and a close or Cancel meanwhile acts at once.
+class CaughtHeadStartTest : public HangingStepsTest {
+ protected:
+  void SetUp() override {
+    SKIP_UNLESS_MOUNTED(faults);
+    file_ = PlainFile("a.bin");
+    faults.HangOn("getattr", "plain/a.bin");
+    CommandLineHeadStart = std::make_unique<digest::HeadStart>(file_);
+    ASSERT_TRUE(faults.WaitForHang("getattr", "plain/a.bin", std::chrono::seconds(10)));
+    ProgramArguments = {"sumvera", file_};
+    form.Tag = 0;
+  }
+  void TearDown() override { CommandLineHeadStart.reset(); }
+
+  // Runs the first activation; `act` on the first turn of event handling while Cancel is
+  // enabled, which is the take-over's: the looks at the file before it answer at once.
+  Watched Activate(const std::function<void()>& act) {
+    Watched seen;
+    WhileBusy([&] {
+      if (!form.Button5.Enabled() || seen.acted != Clock::time_point{}) return false;
+      seen.acted = Clock::now();
+      act();
+      return true;
+    });
+    const auto began = Clock::now();
+    form.FormActivate();
+    seen.ended = Clock::now();
+    seen.gaps.push_back(std::chrono::duration_cast<milliseconds>(seen.ended - began).count());
+    return seen;
+  }
+
+  std::string file_;
+};
+
+TEST_F(CaughtHeadStartTest, TheAnalysisGoesOnWithoutItAndLeavesItBehind) {
+  const Watched seen = Activate([] {});
+  EXPECT_LT(seen.LongestGap(), 2000) << "the analysis waited for the head start's look";
+  EXPECT_EQ(LastReportLine(), std::string("・ハッシュ値(MD5)：") + kAbcDigest);
+  EXPECT_EQ(CurrentDigest, kAbcDigest);
+  EXPECT_GT(platform::DetachedWorkUnderWay(), 0) << "the head start's look should still hang";
+}
+
+TEST_F(CaughtHeadStartTest, ClosingDuringTheTakeOverEndsTheAnalysisAtOnce) {
+  const Watched seen = Activate([&] { form.Close(); });
+  ExpectEndedAtOnce(seen, "the take-over");
+  ExpectClosedQuietly();
+}
+
+TEST_F(CaughtHeadStartTest, CancelDuringTheTakeOverLeavesNoDigest) {
+  const Watched seen = Activate([&] { form.Button5.Click(); });
+  ExpectEndedAtOnce(seen, "the take-over");
+  EXPECT_EQ(LastReportLine(), "・ハッシュ値(MD5)：");
+  EXPECT_TRUE(CurrentDigest.empty());
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(form.Visible());
+}
 
 TEST_F(HangingStepsTest, WhileALookHangsTheFieldTakesTextAndTheButtonsStayOff) {
   SKIP_UNLESS_MOUNTED(faults);
