@@ -37,7 +37,7 @@ if $run_tests; then
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
   "$root/scripts/with-xvfb.sh" bash -c '
     status=0
-    ctest --test-dir "$1" --output-on-failure -j2 || status=$?
+    ctest --test-dir "$1" --output-on-failure --no-tests=error -j2 || status=$?
     wineserver -k >/dev/null 2>&1 || true
     exit "$status"' run-tests "$build_dir"
 fi

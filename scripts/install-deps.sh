@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Sumvera needs and that are missing; installs nothing when all
-# are there. Usage: scripts/install-deps.sh run|test|package|screenshot|windows
+# are there. Usage: scripts/install-deps.sh run|test|smoke|package|screenshot|windows
 #   run         build and start the program
 #   test        run: and the test suites, benchmarks and fuzzers
+#   smoke       start the program on a virtual display and close it (scripts/smoke-start.sh)
 #   package     run: and build the Debian package, validate it and its desktop files (lintian
 #               among others) and start it
 #   screenshot  run: and take the README's screenshot under Xvfb
@@ -20,19 +21,23 @@ test_packages+=(fuse3 python3-fusepy python3-xlib xvfb)
 test_packages+=(dbus-daemon libxcb1-dev)
 # Locale sources, for the names test in real EUC-JP, Shift_JIS and ISO-8859-1 locales.
 test_packages+=(locales)
+smoke_packages=(xvfb x11-utils xdotool)
 package_packages=(dpkg-dev desktop-file-utils appstream man-db librsvg2-bin imagemagick icoutils
                   xvfb x11-utils xdotool lintian)
 screenshot_packages=(xvfb x11-utils xdotool imagemagick openbox)
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool x11-utils xclip
                   fonts-noto-cjk nsis zip googletest cmake make)
+# Driving the program from outside (python3-xlib), and the FUSE file system whose calls hang.
+windows_packages+=(python3-xlib fuse3 python3-fusepy)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
+  smoke) wanted=("${smoke_packages[@]}") ;;
   package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
   screenshot) wanted=("${run_packages[@]}" "${screenshot_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
-  *) echo "usage: $0 run|test|package|screenshot|windows" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|smoke|package|screenshot|windows" >&2; exit 2 ;;
 esac
 
 missing=()

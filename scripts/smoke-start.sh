@@ -3,8 +3,10 @@
 # with the Close button's accelerator (Alt+O) and checks that the program ends with status 0.
 # It proves that a build, or the installed package, starts as a desktop user's would: libraries,
 # the X11 platform plugin and the window's own start-up.
-# Usage: scripts/smoke-start.sh [PROGRAM]     PROGRAM defaults to build/app/sumvera
-# Needs xvfb, x11-utils and xdotool (scripts/install-deps.sh package installs them).
+# Usage: scripts/smoke-start.sh [PROGRAM]     PROGRAM defaults to build/app/sumvera; it may be a
+#                                             script that builds the program first (./run.sh)
+# Environment: SUMVERA_START_SECONDS, how long the window may take to show (default 30).
+# Needs xvfb, x11-utils and xdotool (scripts/install-deps.sh smoke installs them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/app/sumvera}
@@ -54,13 +56,14 @@ ended() {  # ended: the program has exited; prints its status and output, then f
 
 # Its main window: a visible window of this process whose title starts with the program's name.
 window=
-for _ in $(seq 150); do
+start_seconds=${SUMVERA_START_SECONDS:-30}
+for _ in $(seq $((start_seconds * 5))); do
   window=$(xdotool search --onlyvisible --pid "$(window_pid)" --name '^Sumvera' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
   kill -0 "$pid" 2>/dev/null || ended "the program ended before it showed its window"
   sleep 0.2
 done
-[ -n "$window" ] || fail "no window of the program appeared within 30 seconds"
+[ -n "$window" ] || fail "no window of the program appeared within $start_seconds seconds"
 title=$(xdotool getwindowname "$window")
 size=$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
 
