@@ -9,8 +9,12 @@
 #include "platform/FileSystem.h"
 #include "platform/LeadBytes.h"
 #include "platform/PathSyntax.h"
+#include "text/AsciiCase.h"
 
 namespace analysis {
+
+using text::EqualsIgnoringAsciiCase;
+using text::LowerAscii;
 namespace {
 
 constexpr std::size_t kChunkSize = 64 * 1024;
@@ -30,12 +34,6 @@ bool AllHexDigits(std::string_view text) {
   for (const char byte : text)
     if (!IsHexDigit(byte)) return false;
   return true;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The number of hexadecimal digits that begin `line`, counted up to one more than the longest
@@ -159,16 +157,6 @@ bool MayNameFile(std::string_view line, std::string_view file_name, bool ignore_
   if (line.size() < file_name.size()) return false;
   const std::string_view end = line.substr(line.size() - file_name.size());
   return ignore_case ? EqualsIgnoringAsciiCase(end, file_name) : end == file_name;
-}
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = LowerAscii(c);
-  return lower;
 }
 
 // True when `name` begins with a drive and a separator under `syntax` ("C:\\x", "C:/x").

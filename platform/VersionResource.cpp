@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "text/AsciiCase.h"
+
 namespace platform {
 namespace {
 
@@ -282,15 +284,11 @@ std::optional<Node> ParseNode(std::span<const unsigned char> block, std::size_t 
   return node;
 }
 
-char16_t FoldAsciiCase(char16_t unit) {
-  return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
-}
-
 bool KeyEquals(std::span<const unsigned char> block, const Node& node, std::u16string_view key) {
   if (node.key_units != key.size()) return false;
   for (std::size_t i = 0; i < key.size(); ++i) {
     const auto unit = static_cast<char16_t>(Le16(block.data() + node.key_begin + 2 * i));
-    if (FoldAsciiCase(unit) != FoldAsciiCase(key[i])) return false;
+    if (text::LowerAscii(unit) != text::LowerAscii(key[i])) return false;
   }
   return true;
 }
