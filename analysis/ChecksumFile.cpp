@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "analysis/HexDigit.h"
-#include "analysis/LineTag.h"
 #include "analysis/PathParts.h"
+#include "formats/LineTag.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplaceFile.h"
 
@@ -48,7 +48,7 @@ bool IsShaLength(std::size_t digits) {
 // begins with md5sum's escape mark is read after it.
 bool ContradictsTag(std::string_view line, std::size_t digits) {
   if (!line.empty() && line.front() == '\\') line.remove_prefix(1);
-  const auto tag = ReadLineTag(line);
+  const auto tag = formats::ReadLineTag(line);
   return tag && digest::DigestDigits(tag->kind) != digits;
 }
 

@@ -6,13 +6,13 @@
 
 #include <utility>
 
-#include "platform/VersionResource.h"
+#include "platform/ImageFile.h"
 #include "platform/posix/Descriptor.h"
 
 namespace platform {
 namespace {
 
-class ImageFile final : public ImageBytes {
+class ImageFile final : public formats::ImageBytes {
  public:
   ImageFile(posix::UniqueDescriptor fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
   std::uint64_t Size() const override { return size_; }
@@ -37,7 +37,7 @@ class ImageFile final : public ImageBytes {
 
 }  // namespace
 
-std::unique_ptr<ImageBytes> OpenImageFile(const std::string& path) {
+std::unique_ptr<formats::ImageBytes> OpenImageFile(const std::string& path) {
   if (path.empty()) return nullptr;
   // O_NONBLOCK: opening a FIFO must not wait for a writer; the type check below then refuses it.
   posix::UniqueDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

@@ -1,8 +1,8 @@
-#include "analysis/LineTag.h"
+#include "formats/LineTag.h"
 
 #include "text/AsciiCase.h"
 
-namespace analysis {
+namespace formats {
 namespace {
 
 using digest::HashKind;
@@ -42,4 +42,4 @@ std::optional<LineTag> ReadLineTag(std::string_view line) {
   return std::nullopt;
 }
 
-}  // namespace analysis
+}  // namespace formats

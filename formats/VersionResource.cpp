@@ -1,4 +1,4 @@
-#include "platform/VersionResource.h"
+#include "formats/VersionResource.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "text/AsciiCase.h"
 
-namespace platform {
+namespace formats {
 namespace {
 
 // Layout of a PE image, as Microsoft documents it ("PE Format").
@@ -328,12 +328,6 @@ std::optional<VersionBlock> ReadVersionBlock(std::span<const unsigned char> imag
   return ReadVersionBlock(MemoryImage(image));
 }
 
-std::optional<VersionBlock> ReadVersionBlock(const std::string& path) {
-  const std::unique_ptr<ImageBytes> file = OpenImageFile(path);
-  if (!file) return std::nullopt;
-  return ReadVersionBlock(*file);
-}
-
 std::optional<std::span<const unsigned char>> QueryVersionValue(const VersionBlock& block,
                                                                 std::u16string_view path) {
   const std::span<const unsigned char> bytes(block.bytes);
@@ -372,4 +366,4 @@ std::optional<std::u16string> QueryVersionText(const VersionBlock& block,
   return text;
 }
 
-}  // namespace platform
+}  // namespace formats
