@@ -4,14 +4,16 @@
 #include <array>
 #include <memory>
 
-#include "analysis/HexDigit.h"
 #include "analysis/PathParts.h"
+#include "digest/HashKind.h"
 #include "formats/LineTag.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplaceFile.h"
 
 namespace analysis {
 namespace {
+
+using digest::IsHexDigit;
 
 constexpr std::size_t kMd5Length = 32;
 

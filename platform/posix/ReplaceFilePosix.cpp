@@ -149,7 +149,8 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
   if (const std::error_code failed = WriteAll(file.get(), contents)) return failed;
   // On the disk before it takes the name, so that a crash leaves the old file or the new one.
   if (::fsync(file.get()) != 0) return SystemError(errno);
-  if (file.Close() != 0) return SystemError(errno);
+  // Closed here to see close()'s result: on some file systems a write error shows only then.
+  if (::close(file.Release()) != 0) return SystemError(errno);
   if (::rename(temporary.path().c_str(), target.c_str()) != 0) return SystemError(errno);
   temporary.Release();
   return SyncFolder(FolderOf(target));
