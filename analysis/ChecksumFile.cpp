@@ -4,14 +4,16 @@
 #include <array>
 #include <memory>
 
-#include "analysis/HexDigit.h"
-#include "analysis/LineTag.h"
 #include "analysis/PathParts.h"
+#include "digest/HashKind.h"
+#include "formats/LineTag.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplaceFile.h"
 
 namespace analysis {
 namespace {
+
+using digest::IsHexDigit;
 
 constexpr std::size_t kMd5Length = 32;
 
@@ -48,7 +50,7 @@ bool IsShaLength(std::size_t digits) {
 // begins with md5sum's escape mark is read after it.
 bool ContradictsTag(std::string_view line, std::size_t digits) {
   if (!line.empty() && line.front() == '\\') line.remove_prefix(1);
-  const auto tag = ReadLineTag(line);
+  const auto tag = formats::ReadLineTag(line);
   return tag && digest::DigestDigits(tag->kind) != digits;
 }
 

@@ -3,116 +3,18 @@
 #include <algorithm>
 
 #include "analysis/ChecksumFile.h"
-#include "analysis/HexDigit.h"
-#include "analysis/LineTag.h"
 #include "analysis/PathParts.h"
+#include "formats/ChecksumLine.h"
 #include "platform/FileSystem.h"
 #include "platform/LeadBytes.h"
 #include "platform/PathSyntax.h"
+#include "text/AsciiCase.h"
 
 namespace analysis {
 namespace {
 
-constexpr std::size_t kChunkSize = 64 * 1024;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// The longest digest: a leading run of digits is counted no further than one beyond it.
-constexpr std::size_t kLongestDigest = digest::DigestDigits(digest::HashKind::kSha512);
-
-// The length of a line made of `head` and `tail`, without a CR that ends it.
-std::size_t LengthBeforeCr(std::string_view head, std::string_view tail) {
-  const std::size_t length = head.size() + tail.size();
-  const char last = !tail.empty() ? tail.back() : (!head.empty() ? head.back() : '\0');
-  return last == '\r' ? length - 1 : length;
-}
-
-bool AllHexDigits(std::string_view text) {
-  // A plain loop: the test is inlined, which matters at a million lines.
-  for (const char byte : text)
-    if (!IsHexDigit(byte)) return false;
-  return true;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// The number of hexadecimal digits that begin `line`, counted up to one more than the longest
-// digest.
-std::size_t LeadingDigits(std::string_view line) {
-  const std::size_t most = std::min(line.size(), kLongestDigest + 1);
-  std::size_t count = 0;
-  while (count < most && IsHexDigit(line[count])) ++count;
-  return count;
-}
-
-// The parts of a line that names a file, as they stand in the line.
-struct LineFields {
-  std::string_view digest;
-  std::string_view name;  // escapes not yet undone
-  bool escaped = false;
-};
-
-std::optional<LineFields> SplitListLine(std::string_view line) {
-  LineFields fields;
-  if (!line.empty() && line.front() == '\\') {
-    fields.escaped = true;
-    line.remove_prefix(1);
-  }
-  // <digest><space>[<space or *>]<name>, the digest of 32, 40, 64 or 128 digits
-  const std::size_t digits = LeadingDigits(line);
-  if (digest::HashKindOfDigits(digits) && line.size() > digits + 1 && line[digits] == ' ') {
-    std::string_view name = line.substr(digits + 1);
-    if (name.front() == ' ' || name.front() == '*') name.remove_prefix(1);
-    if (name.empty()) return std::nullopt;
-    fields.digest = line.substr(0, digits);
-    fields.name = name;
-    return fields;
-  }
-  // MD5 (<name>) = <digest>, SHA256 (<name>) = <digest>, SHA2-256(<name>)= <digest>, ...: the
-  // digest has the length of the tag's hash and follows the tail at once.
-  if (const auto tag = ReadLineTag(line)) {
-    const std::size_t length = digest::DigestDigits(tag->kind);
-    if (line.size() <= tag->head + tag->tail.size() + length) return std::nullopt;
-    const std::size_t digest_at = line.size() - length;
-    const std::size_t tail_at = digest_at - tag->tail.size();
-    if (line.substr(tail_at, tag->tail.size()) != tag->tail ||
-        !AllHexDigits(line.substr(digest_at)))
-      return std::nullopt;
-    fields.digest = line.substr(digest_at);
-    fields.name = line.substr(tag->head, tail_at - tag->head);
-    return fields;
-  }
-  return std::nullopt;
-}
-
-// md5sum's escapes undone into `name`: "\\" a backslash, "\n" LF, "\r" CR. False for any other
-// escape or a backslash at the end.
-bool Unescape(std::string_view escaped, std::string& name) {
-  name.clear();
-  for (std::size_t i = 0; i < escaped.size(); ++i) {
-    if (escaped[i] != '\\') {
-      name.push_back(escaped[i]);
-      continue;
-    }
-    if (++i == escaped.size()) return false;
-    switch (escaped[i]) {
-      case '\\':
-        name.push_back('\\');
-        break;
-      case 'n':
-        name.push_back('\n');
-        break;
-      case 'r':
-        name.push_back('\r');
-        break;
-      default:
-        return false;
-    }
-  }
-  return true;
-}
+using formats::kListLineLimit;
+using text::LowerAscii;
 
 // True when a folder part is relative and each of its components a plain name: "" or "a/b/",
 // not "/a/", "./a/", "a//b/" or "../a/". Joined to a folder in normal form, it gives one too.
@@ -140,37 +42,6 @@ bool IsOnlyCurrentFolder(std::string_view folder_part) {
   return true;
 }
 
-// False when `line` cannot name a file called `file_name`, told cheaply. An md5sum line without
-// escapes ends with its name, and a name that stands for the file ends with the file's name;
-// tagged lines (which begin with M or S) and escaped ones are left to the parser. Most lines of
-// a large list are for other files, and this spares them the parsing.
-bool MayNameFile(std::string_view line, std::string_view file_name, bool ignore_case) {
-  if (line.empty()) return true;
-  switch (line.front()) {
-    case '\\':
-    case 'M':
-    case 'm':
-    case 'S':
-    case 's':
-      return true;
-    default:
-      break;
-  }
-  if (line.size() < file_name.size()) return false;
-  const std::string_view end = line.substr(line.size() - file_name.size());
-  return ignore_case ? EqualsIgnoringAsciiCase(end, file_name) : end == file_name;
-}
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = LowerAscii(c);
-  return lower;
-}
-
 // True when `name` begins with a drive and a separator under `syntax` ("C:\\x", "C:/x").
 bool BeginsWithADrive(std::string_view name, platform::PathSyntax syntax) {
   return syntax.has_drive && name.size() >= 3 && name[1] == ':' && syntax.IsSeparator(name[2]);
@@ -196,20 +67,6 @@ std::string_view SpelledForComparison(std::string_view name, platform::PathSynta
 }
 
 }  // namespace
-
-// ---- Lines ---------------------------------------------------------------------------------
-
-std::optional<ListLine> ParseListLine(std::string_view line) {
-  const auto fields = SplitListLine(line);
-  if (!fields) return std::nullopt;
-  ListLine parsed{std::string(fields->digest), {}};
-  if (!fields->escaped) {
-    parsed.name = fields->name;
-  } else if (!Unescape(fields->name, parsed.name)) {
-    return std::nullopt;
-  }
-  return parsed;
-}
 
 // ---- Names ---------------------------------------------------------------------------------
 
@@ -272,131 +129,6 @@ NameMatch MatchListedName(std::string_view name, std::string_view list_folder,
   return IsOnlyCurrentFolder(folder_part) ? NameMatch::kBareName : NameMatch::kNone;
 }
 
-// ---- Reading -------------------------------------------------------------------------------
-
-ListLineReader::ListLineReader(std::FILE* file, std::int64_t& bytes_left, std::size_t line_limit)
-    : file_(file), bytes_left_(bytes_left), line_limit_(line_limit), chunk_(kChunkSize) {}
-
-void ListLineReader::Refill() {
-  begin_ = end_ = 0;
-  const std::size_t wanted = static_cast<std::size_t>(
-      std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(bytes_left_, 0)));
-  if (wanted == 0) {
-    input_over_ = true;
-    return;
-  }
-  const std::size_t got = std::fread(chunk_.data(), 1, wanted, file_);
-  bytes_left_ -= static_cast<std::int64_t>(got);
-  end_ = got;
-  if (got < wanted) {
-    input_over_ = true;
-    file_ended_ = std::ferror(file_) == 0;
-  }
-}
-
-std::string_view ListLineReader::Finish(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (first_line_ && line.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-    line.remove_prefix(kByteOrderMark.size());
-  gave_first_line_ = first_line_;
-  first_line_ = false;
-  return line;
-}
-
-namespace {
-
-constexpr std::string_view kSignedMessageLine = "-----BEGIN PGP SIGNED MESSAGE-----";
-constexpr std::string_view kSignatureLine = "-----BEGIN PGP SIGNATURE-----";
-constexpr std::string_view kDashEscape = "- ";
-
-std::string_view WithoutTrailingBlanks(std::string_view line) {
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-  return line;
-}
-
-}  // namespace
-
-std::optional<std::string_view> ListLineReader::Next() {
-  while (armour_ != Armour::kSignature) {
-    const auto line = NextInFile();
-    if (!line) return std::nullopt;
-    switch (armour_) {
-      case Armour::kUndecided:
-        if (gave_first_line_ && WithoutTrailingBlanks(*line) == kSignedMessageLine) {
-          armour_ = Armour::kHeaders;
-          continue;
-        }
-        armour_ = Armour::kNone;
-        return line;
-      case Armour::kNone:
-        return line;
-      case Armour::kHeaders:
-        if (WithoutTrailingBlanks(*line).empty()) armour_ = Armour::kSignedText;
-        continue;
-      case Armour::kSignedText:
-        if (WithoutTrailingBlanks(*line) == kSignatureLine) {
-          armour_ = Armour::kSignature;
-          return std::nullopt;
-        }
-        if (line->substr(0, kDashEscape.size()) == kDashEscape)
-          return line->substr(kDashEscape.size());
-        return line;
-      case Armour::kSignature:
-        break;
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string_view> ListLineReader::NextInFile() {
-  if (held_given_) {
-    held_.clear();
-    held_given_ = false;
-  }
-  for (;;) {
-    if (begin_ == end_) {
-      if (!input_over_) {
-        Refill();
-        continue;
-      }
-      // A last line without a line end: whole only when the file itself ended.
-      if (file_ended_ && !overlong_ && !held_.empty() && LengthBeforeCr(held_, {}) <= line_limit_) {
-        held_given_ = true;
-        return Finish(held_);
-      }
-      held_.clear();
-      return std::nullopt;
-    }
-    const std::string_view unread(chunk_.data() + begin_, end_ - begin_);
-    const std::size_t line_end = unread.find('\n');
-    if (line_end == std::string_view::npos) {
-      if (!overlong_) {
-        // One byte more than the limit may be the CR of a CR LF.
-        if (held_.size() + unread.size() > line_limit_ + 1) {
-          overlong_ = true;
-          held_.clear();
-        } else {
-          held_.append(unread);
-        }
-      }
-      begin_ = end_;
-      continue;
-    }
-    const std::string_view piece = unread.substr(0, line_end);
-    begin_ += line_end + 1;
-    if (overlong_ || LengthBeforeCr(held_, piece) > line_limit_) {
-      overlong_ = false;
-      first_line_ = false;
-      held_.clear();
-      continue;
-    }
-    if (held_.empty()) return Finish(piece);
-    held_.append(piece);
-    held_given_ = true;
-    return Finish(held_);
-  }
-}
-
 std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view list_folder,
                                             const ListedFile& target, std::int64_t& bytes_left,
                                             std::size_t line_limit, platform::PathSyntax syntax) {
@@ -405,17 +137,17 @@ std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view li
       syntax.ignores_case ? ListedFile{LowerAscii(target.folder), LowerAscii(target.name)} : target;
   const std::string folded_list_folder =
       syntax.ignores_case ? LowerAscii(list_folder) : std::string(list_folder);
-  ListLineReader reader(file, bytes_left, line_limit);
+  formats::ListLineReader reader(file, bytes_left, line_limit);
   std::optional<std::string> by_bare_name;
   std::string unescaped;
   std::string spelled;
   while (const auto line = reader.Next()) {
-    if (!MayNameFile(*line, target.name, syntax.ignores_case)) continue;
-    const auto fields = SplitListLine(*line);
+    if (!formats::MayNameFile(*line, target.name, syntax.ignores_case)) continue;
+    const auto fields = formats::SplitListLine(*line);
     if (!fields) continue;
     std::string_view name = fields->name;
     if (fields->escaped) {
-      if (!Unescape(fields->name, unescaped)) continue;
+      if (!formats::UnescapeListName(fields->name, unescaped)) continue;
       name = unescaped;
     }
     name = SpelledForComparison(name, syntax, spelled);
@@ -495,7 +227,7 @@ std::string ReadExpectedDigest(const std::string& checksum_path, const std::stri
 namespace {
 
 bool SameName(std::string_view a, std::string_view b, platform::PathSyntax syntax) {
-  return syntax.ignores_case ? EqualsIgnoringAsciiCase(a, b) : a == b;
+  return syntax.ignores_case ? text::EqualsIgnoringAsciiCase(a, b) : a == b;
 }
 
 bool EndsWith(std::string_view text, std::string_view suffix, platform::PathSyntax syntax) {

@@ -1,8 +1,9 @@
 #pragma once
 // Checksum lists: files that hold the digests of several files, one line each, such as the
 // MD5SUMS or SHA256SUMS of a download folder or a name.md5 for a disc image and its cue sheet.
-// Finding the line that names one file, reading a list line by line within fixed bounds, and
-// searching a file's folder for a list that names it.
+// Which file a name in a list stands for, the digest a list gives for one file, and the search of
+// a file's folder for a list that names it. The lines' forms and the reading of a list line by
+// line are formats/ChecksumLine.h and formats/ListLineReader.h.
 //
 // Names in a list are bytes: they are compared exactly and never decoded. They are relative to
 // the list's own folder, with '/' between components. On Windows, whose names ignore letter case
@@ -17,35 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/ListLineReader.h"
 #include "platform/PathSyntax.h"
 
 namespace analysis {
-
-// ---- Lines that name a file ---------------------------------------------------------------
-
-// The longest line that is looked at, without its line end. A name that the system accepts is
-// far shorter, even with every byte escaped; longer lines are passed over unread.
-inline constexpr std::size_t kListLineLimit = 16 * 1024;
-
-// What a line of a list says: a file's name and its expected digest.
-struct ListLine {
-  std::string digest;  // 32, 40, 64 or 128 hexadecimal digits, in the letter case of the line
-  std::string name;    // the file's name as bytes, with md5sum's escapes undone
-};
-
-// The file and digest of one line (without its line end), in one of these forms, where <digest>
-// is 32 (MD5), 40 (SHA-1), 64 (SHA-256) or 128 (SHA-512) hexadecimal digits:
-//   <digest><space><space or *><name>   as md5sum, sha256sum and the like write it;
-//   <digest><space><name>               as this program and BSD's "md5 -r" write it;
-//   MD5 (<name>) = <digest>             the tagged form, with MD5, SHA1, SHA256 or SHA512;
-//   SHA2-256(<name>)= <digest>          as OpenSSL writes it, with SHA1, SHA256, SHA512,
-//                                       SHA2-256 or SHA2-512.
-// Tags are read in any letter case, and a tagged line holds a digest of its tag's length (a
-// SHA1 tag before 64 digits makes no line). A line that begins with a backslash carries md5sum's
-// escapes in its name ("\\", "\n" and "\r" for a backslash, LF and CR); its digest or tag starts
-// after that backslash, and any other escape makes it no line of a list. The name is never
-// empty. None for blank lines, comments and anything else.
-std::optional<ListLine> ParseListLine(std::string_view line);
 
 // ---- Which file a name stands for ----------------------------------------------------------
 
@@ -73,52 +49,7 @@ enum class NameMatch {
 NameMatch MatchListedName(std::string_view name, std::string_view list_folder,
                           const ListedFile& file);
 
-// ---- Reading a list ------------------------------------------------------------------------
-
-// The lines of a list, one at a time. Lines end with LF or CR LF; a UTF-8 byte-order mark
-// before the first line is dropped. Lines longer than the limit are skipped whole. At most
-// `bytes_left` bytes are taken from the stream, and the count is lowered by each read; when it
-// runs out, a line that is cut there is not given. A last line without a line end is given only
-// when the file ends before the count does.
-//
-// An OpenPGP clear-signed list (its first line "-----BEGIN PGP SIGNED MESSAGE-----") gives the
-// lines of its signed text only: its armour headers ("Hash: SHA256") up to the first blank line
-// are passed over, a dash-escaped line is given without its "- ", and nothing is read from the
-// line "-----BEGIN PGP SIGNATURE-----" on. Spaces and tabs at the end of an armour line do not
-// count. The signature is not checked.
-class ListLineReader {
- public:
-  ListLineReader(std::FILE* file, std::int64_t& bytes_left,
-                 std::size_t line_limit = kListLineLimit);
-
-  // The next line, without its line end, valid until the next call; none at the end of the
-  // file, after a read error, when the byte count has run out, or at the signature of a
-  // clear-signed list.
-  std::optional<std::string_view> Next();
-
- private:
-  // Where the reader stands in a clear-signed list.
-  enum class Armour { kUndecided, kNone, kHeaders, kSignedText, kSignature };
-
-  std::optional<std::string_view> NextInFile();
-  void Refill();
-  std::string_view Finish(std::string_view line);
-
-  std::FILE* file_;
-  std::int64_t& bytes_left_;
-  std::size_t line_limit_;
-  std::vector<char> chunk_;
-  std::size_t begin_ = 0;  // the unread part of chunk_
-  std::size_t end_ = 0;
-  std::string held_;  // the head of a line that goes on in the next chunk
-  bool held_given_ = false;
-  bool overlong_ = false;  // the line being read is over the limit: the rest of it is dropped
-  bool first_line_ = true;
-  bool gave_first_line_ = false;  // the line given last is the file's first line
-  Armour armour_ = Armour::kUndecided;
-  bool input_over_ = false;
-  bool file_ended_ = false;  // the input ended with the file itself, not by error or count
-};
+// ---- The digest a list gives for one file ---------------------------------------------------
 
 // The digest that the list read from `file` gives for `target`: that of the first line whose name
 // is the target's own path, or failing that, of the first line that names it by its bare name.
@@ -127,7 +58,7 @@ class ListLineReader {
 // is ignored (ASCII letters).
 std::optional<std::string> FindListedDigest(
     std::FILE* file, std::string_view list_folder, const ListedFile& target,
-    std::int64_t& bytes_left, std::size_t line_limit = kListLineLimit,
+    std::int64_t& bytes_left, std::size_t line_limit = formats::kListLineLimit,
     platform::PathSyntax syntax = platform::PosixPathSyntax());
 
 // ---- On this system ------------------------------------------------------------------------

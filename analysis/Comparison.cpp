@@ -1,20 +1,12 @@
 #include "analysis/Comparison.h"
 
-#include <algorithm>
+#include "text/AsciiCase.h"
 
 namespace analysis {
-namespace {
-
-char LowerAscii(char byte) {
-  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
-}  // namespace
 
 ComparisonOutcome CompareDigests(std::string_view expected, std::string_view computed) {
-  const bool equal = std::equal(expected.begin(), expected.end(), computed.begin(), computed.end(),
-                                [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
-  return equal ? ComparisonOutcome::kEqual : ComparisonOutcome::kDifferent;
+  return text::EqualsIgnoringAsciiCase(expected, computed) ? ComparisonOutcome::kEqual
+                                                           : ComparisonOutcome::kDifferent;
 }
 
 std::string_view ResultLine(ComparisonOutcome outcome) {

@@ -153,7 +153,7 @@ class ShaWorker {
   }
 
   ShaHasher& hasher_;
-  // The system's own locks: under Wine the C++ library's cost a millisecond per block.
+  // The system's own locks, taken once per block (platform/Sync.h says why).
   platform::Mutex mutex_;
   platform::ConditionVariable work_ready_;
   platform::ConditionVariable work_done_;

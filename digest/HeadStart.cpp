@@ -161,11 +161,9 @@ HeadStart::HeadStart(std::string path, Open open, Stat stat, std::chrono::millis
     state->Park();
     return true;
   });
-  // The threads of the reading start before the program goes on. Under Wine a thread's start
-  // waits for every library being loaded meanwhile, and the widget set loads one that waits a
-  // quarter of a second for the desktop process: a head start that lost that race began late.
-  // Here it costs the start of a thread or two (a reader process on POSIX), a millisecond or so;
-  // no read is waited for. A head start that waits out a delay first makes its reading later.
+  // The threads of the reading start before the program goes on: a thread's start waits for any
+  // library being loaded meanwhile, and the widget set's, loaded next, can be slow to load. Only
+  // the start is waited for, never a read. A head start with a delay begins its reading later.
   if (delay > std::chrono::milliseconds::zero()) return;
   std::unique_lock<platform::Mutex> lock(state_->mutex);
   state_->changed.wait_for(lock, kBeginPatience, [this] { return state_->begun; });

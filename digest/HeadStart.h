@@ -1,10 +1,9 @@
 #pragma once
 // The MD5 of the file named on the command line, begun the moment the program starts.
 //
-// Before the analysis hashes a file, the window has to come up (a tenth of a second on X, half a
-// second under Wine, which starts its desktop process with the first window) and the analysis
-// looks at the file's name, version, size and checksum files. None of that needs the digest, and
-// the digest needs none of it. So main gives the command-line file a head start: a thread of its
+// Before the analysis hashes a file, the window has to come up and the analysis looks at the
+// file's name, version, size and checksum files. None of that needs the digest, and the digest
+// needs none of it. So main gives the command-line file a head start: a thread of its
 // own reads it ahead and hashes it with MD5 from the first moment, on the core that the window's
 // start leaves idle. When the analysis reaches the hashing of that very file, it takes over the
 // digest so far and the reading of the rest, and the progress bar goes on from where the head
@@ -17,8 +16,8 @@
 //
 // It may also be told to wait (`delay`) before it touches the file: hashing beside a window that
 // is being built slows the window down, even at the lowest priority (the cores share their caches
-// and their memory), and a window that shows within a tenth of a second takes the file over itself
-// soon after. A head start taken over during its delay has begun nothing and hands over nothing.
+// and their memory), and a window that shows quickly takes the file over itself soon after. A
+// head start taken over during its delay has begun nothing and hands over nothing.
 
 #include <chrono>
 #include <cstdint>

@@ -27,6 +27,8 @@
 
 #include "analysis/ChecksumFile.h"
 #include "analysis/ChecksumList.h"
+#include "formats/ChecksumLine.h"
+#include "formats/ListLineReader.h"
 
 namespace {
 
@@ -168,7 +170,7 @@ std::optional<std::string> UndoEscapes(const std::string& text) {
 
 // A line of a list as the regular expressions of its forms read it. Long lines are not given to
 // the regular-expression engine, which recurses once per character.
-std::optional<std::optional<analysis::ListLine>> ListLineByPatterns(std::string_view line) {
+std::optional<std::optional<formats::ListLine>> ListLineByPatterns(std::string_view line) {
   if (line.size() > 1024) return std::nullopt;
   static const std::regex sum(
       "^(\\\\?)([0-9a-fA-F]{32}|[0-9a-fA-F]{40}|[0-9a-fA-F]{64}|[0-9a-fA-F]{128}) "
@@ -180,18 +182,18 @@ std::optional<std::optional<analysis::ListLine>> ListLineByPatterns(std::string_
       std::regex::icase);
   const std::string text(line);
   std::smatch match;
-  std::optional<analysis::ListLine> parsed;
+  std::optional<formats::ListLine> parsed;
   if (std::regex_match(text, match, sum)) {
-    parsed = analysis::ListLine{match.str(2), match[3].matched ? match.str(3) : match.str(4)};
+    parsed = formats::ListLine{match.str(2), match[3].matched ? match.str(3) : match.str(4)};
   } else if (std::regex_match(text, match, bsd) || std::regex_match(text, match, openssl)) {
     // The tag says how long its digest is.
     if (TaggedLength(text) != static_cast<std::size_t>(match.length(4)))
-      return std::optional<analysis::ListLine>();
-    parsed = analysis::ListLine{match.str(4), match.str(3)};
+      return std::optional<formats::ListLine>();
+    parsed = formats::ListLine{match.str(4), match.str(3)};
   }
   if (parsed && match.length(1) == 1) {
     auto name = UndoEscapes(parsed->name);
-    if (!name) return std::optional<analysis::ListLine>();
+    if (!name) return std::optional<formats::ListLine>();
     parsed->name = *name;
   }
   return parsed;
@@ -291,7 +293,7 @@ void CheckList(std::string_view contents, std::size_t limit) {
 
     std::int64_t bytes_left = budget;
     const File file = OpenBytes(buffer);
-    analysis::ListLineReader reader(file.get(), bytes_left, limit);
+    formats::ListLineReader reader(file.get(), bytes_left, limit);
     std::vector<std::string> lines;
     while (const auto line = reader.Next()) lines.emplace_back(*line);
     Require(lines == expected);
@@ -301,7 +303,7 @@ void CheckList(std::string_view contents, std::size_t limit) {
     Require(stopped ? bytes_left >= all_taken && bytes_left <= budget : bytes_left == all_taken);
 
     for (const std::string& line : lines) {
-      const auto parsed = analysis::ParseListLine(line);
+      const auto parsed = formats::ParseListLine(line);
       const auto by_patterns = ListLineByPatterns(line);
       if (by_patterns) {
         Require(parsed.has_value() == by_patterns->has_value());
@@ -319,7 +321,7 @@ void CheckList(std::string_view contents, std::size_t limit) {
         std::optional<std::string> own;
         std::optional<std::string> bare;
         for (const std::string& line : lines) {
-          const auto parsed = analysis::ParseListLine(line);
+          const auto parsed = formats::ParseListLine(line);
           if (!parsed) continue;
           const auto match = analysis::MatchListedName(parsed->name, list_folder, target);
           Require(match == MatchByNormalForm(parsed->name, list_folder, target));
@@ -343,7 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t limit = data[0] < 128 ? data[0] : analysis::kFirstLineLimit;
   const std::string_view contents(reinterpret_cast<const char*>(data + 1), size - 1);
   CheckLine(contents, limit);
-  CheckList(contents, data[0] < 128 ? data[0] : analysis::kListLineLimit);
+  CheckList(contents, data[0] < 128 ? data[0] : formats::kListLineLimit);
   // Any bytes at all, line ends included, as a line: no crash, and a digest is 32, 40, 64 or 128
   // digits from the start or the end.
   for (const platform::LeadByteSet& lead_bytes :

@@ -2,8 +2,8 @@
 // How Windows splits a program's command line into arguments (the rules of CommandLineToArgvW).
 //
 // The program splits its command line itself rather than asking the shell library: that library
-// brings the window system's libraries with it, and loading those is a sixth of a second of the
-// program's start under Wine, which the file's hashing need not wait for.
+// brings the window system's libraries with it, whose loading the file's hashing need not wait for
+// (they load at their first use, cmake/DelayLoad.cmake).
 //
 // The rules:
 // - The program name comes first and is read apart: if it begins with '"', it runs to the next

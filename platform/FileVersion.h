@@ -1,7 +1,7 @@
 #pragma once
 // The version information of a file (its VS_VERSIONINFO block) as the running system reads it: on
 // Windows through the system's own functions (GetFileVersionInfoW, VerQueryValueW), elsewhere
-// through the program's own reader of PE images (platform/VersionResource.h), so that a user on
+// through the program's own reader of PE images (formats/VersionResource.h), so that a user on
 // Linux sees the versions of a Windows installer too.
 
 #include <optional>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/VersionResource.h"
+#include "formats/VersionResource.h"
 
 namespace platform {
 
@@ -20,7 +20,7 @@ class FileVersionData {
   static std::optional<FileVersionData> Load(const std::string& path);
 
   // The entries of "\VarFileInfo\Translation" in their stored order; empty when there are none.
-  std::vector<VersionTranslation> Translations() const;
+  std::vector<formats::VersionTranslation> Translations() const;
 
   // The text at `query_path` inside the information, as VerQueryValue finds it (components
   // separated by '\', keys compared ignoring ASCII case), up to its terminating NUL: for
@@ -28,10 +28,10 @@ class FileVersionData {
   std::optional<std::u16string> Text(std::u16string_view query_path) const;
 
  private:
-  explicit FileVersionData(VersionBlock block) : block_(std::move(block)) {}
+  explicit FileVersionData(formats::VersionBlock block) : block_(std::move(block)) {}
 
   // The block as the system's reader returned it (on Windows, GetFileVersionInfoW's buffer).
-  VersionBlock block_;
+  formats::VersionBlock block_;
 };
 
 }  // namespace platform

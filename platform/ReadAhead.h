@@ -43,8 +43,8 @@ class BlockStream {
 // How a read-ahead reads. The defaults are what the program uses; tests change them.
 struct ReadAheadOptions {
   // Bytes in each block and blocks in the ring: the reader is at most this far ahead. Two blocks
-  // of 2 MiB keep the reader a block ahead of the hashing, from the page cache or a disk, and
-  // hand over half as often as four of 1 MiB, which a whole file measured (3% on 2 GiB).
+  // of 2 MiB keep the reader a block ahead of the hashing, from the page cache or a disk, with
+  // half the hand-overs of four blocks of 1 MiB.
   std::size_t block_size = std::size_t{2} << 20;
   std::size_t blocks = 2;
   // The system's read, or a stand-in with the same contract (bytes read, 0 at the end, or -1 with

@@ -1,10 +1,8 @@
 #pragma once
 // A mutex and a condition variable for handing work between two threads, as cheap as the system
 // makes them. The C++ library's own are not that everywhere: MinGW's go through its POSIX thread
-// emulation, whose waits and wake-ups cost about a millisecond each under Wine, where the system's
-// slim locks cost a fourteenth of that (two threads passing a turn back and forth). Reading a
-// cached 2 GiB file through the read-ahead, without hashing, took 1065 ms with the first and
-// 322 ms with the second.
+// emulation, whose waits and wake-ups cost many times what the system's slim locks do, and the
+// read-ahead and the SHA worker wait and wake once per block.
 
 #include <chrono>
 #include <memory>

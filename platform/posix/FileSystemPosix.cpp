@@ -8,19 +8,10 @@
 #include <memory>
 
 #include "platform/FileSystem.h"
+#include "text/AsciiCase.h"
 
 namespace platform {
 namespace {
-
-bool EqualsIgnoringAsciiCase(const char* a, const std::string& b) {
-  std::size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
-    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return a[i] == '\0' && i == b.size();
-}
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
@@ -112,7 +103,7 @@ std::optional<std::string> StoredEntryName(const std::string& path) {
   std::optional<std::string> folded;
   while (const dirent* entry = readdir(dir.get())) {
     if (name == entry->d_name) return name;
-    if (!folded && EqualsIgnoringAsciiCase(entry->d_name, name)) folded = entry->d_name;
+    if (!folded && text::EqualsIgnoringAsciiCase(entry->d_name, name)) folded = entry->d_name;
   }
   return folded;
 }

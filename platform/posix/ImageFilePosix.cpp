@@ -4,33 +4,17 @@
 
 #include <cerrno>
 
-#include "platform/VersionResource.h"
+#include <utility>
+
+#include "platform/ImageFile.h"
+#include "platform/posix/Descriptor.h"
 
 namespace platform {
 namespace {
 
-class FileDescriptor {
+class ImageFile final : public formats::ImageBytes {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
-class ImageFile final : public ImageBytes {
- public:
-  ImageFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ImageFile(posix::UniqueDescriptor fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
   std::uint64_t Size() const override { return size_; }
 
   bool ReadAt(std::uint64_t offset, std::span<unsigned char> out) const override {
@@ -47,21 +31,21 @@ class ImageFile final : public ImageBytes {
   }
 
  private:
-  FileDescriptor fd_;
+  posix::UniqueDescriptor fd_;
   std::uint64_t size_;
 };
 
 }  // namespace
 
-std::unique_ptr<ImageBytes> OpenImageFile(const std::string& path) {
+std::unique_ptr<formats::ImageBytes> OpenImageFile(const std::string& path) {
   if (path.empty()) return nullptr;
   // O_NONBLOCK: opening a FIFO must not wait for a writer; the type check below then refuses it.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  FileDescriptor guard(fd);
+  posix::UniqueDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return nullptr;
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return nullptr;
-  return std::make_unique<ImageFile>(guard.Release(), static_cast<std::uint64_t>(status.st_size));
+  if (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0)
+    return nullptr;
+  return std::make_unique<ImageFile>(std::move(fd), static_cast<std::uint64_t>(status.st_size));
 }
 
 }  // namespace platform

@@ -24,9 +24,12 @@
 #include <thread>
 
 #include "platform/ReadAhead.h"
+#include "platform/posix/Descriptor.h"
 
 namespace platform {
 namespace {
+
+using posix::UniqueDescriptor;
 
 std::error_code SystemError(int code) {
   return {code, std::generic_category()};
@@ -63,23 +66,6 @@ class SharedRing {
  private:
   std::size_t bytes_;
   unsigned char* memory_ = nullptr;
-};
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
 };
 
 // ---- The reader process ------------------------------------------------------------------------
@@ -230,7 +216,7 @@ class ForkedReadAhead final : public BlockStream {
       return;
     }
     socket_.Reset(sockets[0]);
-    Descriptor reader_end(sockets[1]);
+    UniqueDescriptor reader_end(sockets[1]);
     const pid_t child = ::fork();
     if (child == 0) RunReader(path.c_str(), reader_end.get(), ring_.data(), options_);
     if (child < 0) {
@@ -313,7 +299,7 @@ class ForkedReadAhead final : public BlockStream {
 
   ReadAheadOptions options_;
   SharedRing ring_;
-  Descriptor socket_;
+  UniqueDescriptor socket_;
   pid_t child_ = -1;
   bool finished_ = false;
   ReadEvent final_;

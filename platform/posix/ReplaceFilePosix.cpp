@@ -9,35 +9,16 @@
 
 #include "platform/PathSyntax.h"
 #include "platform/ReplaceFile.h"
+#include "platform/posix/Descriptor.h"
 
 namespace platform {
 namespace {
 
+using posix::UniqueDescriptor;
+
 std::error_code SystemError(int code) {
   return {code, std::generic_category()};
 }
-
-// An open descriptor, closed when it goes out of scope unless closed on purpose before.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-  // Closes now, reporting what close() says: on some file systems a write error shows only here.
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 // The temporary file: removed when it goes out of scope unless it has taken the target's name.
 class TemporaryName {
@@ -131,7 +112,7 @@ std::error_code ResolveLinks(const std::string& path, std::string& resolved) {
 // holds the new file, not the old one or none. A file system that cannot sync a folder says so
 // with EINVAL; there is nothing more to do on it.
 std::error_code SyncFolder(const std::string& folder) {
-  const Descriptor handle(
+  const UniqueDescriptor handle(
       ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (handle.get() < 0) return SystemError(errno);
   if (::fsync(handle.get()) != 0 && errno != EINVAL && errno != ENOTSUP) return SystemError(errno);
@@ -161,14 +142,15 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
   if (const std::error_code refused = CheckExistingTarget(target, exists, mode)) return refused;
 
   TemporaryName temporary;
-  Descriptor file(CreateTemporaryFile(FolderOf(target), temporary));
+  UniqueDescriptor file(CreateTemporaryFile(FolderOf(target), temporary));
   if (file.get() < 0) return SystemError(errno);
   // A replaced checksum file keeps its permissions.
   if (exists && ::fchmod(file.get(), mode) != 0) return SystemError(errno);
   if (const std::error_code failed = WriteAll(file.get(), contents)) return failed;
   // On the disk before it takes the name, so that a crash leaves the old file or the new one.
   if (::fsync(file.get()) != 0) return SystemError(errno);
-  if (file.Close() != 0) return SystemError(errno);
+  // Closed here to see close()'s result: on some file systems a write error shows only then.
+  if (::close(file.Release()) != 0) return SystemError(errno);
   if (::rename(temporary.path().c_str(), target.c_str()) != 0) return SystemError(errno);
   temporary.Release();
   return SyncFolder(FolderOf(target));

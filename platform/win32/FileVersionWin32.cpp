@@ -6,6 +6,9 @@
 namespace platform {
 namespace {
 
+using formats::VersionBlock;
+using formats::VersionTranslation;
+
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is wchar_t on Windows");
 
 // The value at `query` (a NUL-terminated path) inside the block, as VerQueryValueW gives it: its

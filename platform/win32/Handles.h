@@ -6,55 +6,28 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/UniqueResource.h"
+
 namespace platform::win32 {
 
 // A kernel object handle (a file, a thread, a token), closed with CloseHandle. Empty is
 // INVALID_HANDLE_VALUE, as CreateFileW reports a failure; a null handle counts as empty too.
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-  ~UniqueHandle() { Reset(); }
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.Release()) {}
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-  }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  HANDLE Release() {
-    const HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return handle;
-  }
-  void Reset(HANDLE handle = INVALID_HANDLE_VALUE) {
-    if (*this) CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+struct HandleTraits {
+  using Value = HANDLE;
+  static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
+  static bool IsHeld(HANDLE handle) { return handle != INVALID_HANDLE_VALUE && handle != nullptr; }
+  static void Free(HANDLE handle) { CloseHandle(handle); }
 };
+using UniqueHandle = UniqueResource<HandleTraits>;
 
 // A directory search of FindFirstFileW / FindFirstFileExW, ended with FindClose.
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE handle) : handle_(handle) {}
-  ~FindHandle() {
-    if (*this) FindClose(handle_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
+struct FindTraits {
+  using Value = HANDLE;
+  static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
+  static bool IsHeld(HANDLE handle) { return handle != INVALID_HANDLE_VALUE; }
+  static void Free(HANDLE handle) { FindClose(handle); }
 };
+using FindHandle = UniqueResource<FindTraits>;
 
 // Memory that the system allocated with LocalAlloc for the caller (a security descriptor).
 struct LocalFreeDeleter {

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/VersionResource.h"
+#include "platform/ImageFile.h"
 #include "platform/win32/Files.h"
 
 namespace platform {
@@ -8,7 +8,7 @@ namespace {
 
 using win32::UniqueHandle;
 
-class ImageFile final : public ImageBytes {
+class ImageFile final : public formats::ImageBytes {
  public:
   ImageFile(UniqueHandle file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
   std::uint64_t Size() const override { return size_; }
@@ -38,7 +38,7 @@ class ImageFile final : public ImageBytes {
 
 }  // namespace
 
-std::unique_ptr<ImageBytes> OpenImageFile(const std::string& path) {
+std::unique_ptr<formats::ImageBytes> OpenImageFile(const std::string& path) {
   const auto wide = win32::SystemPath(path);
   if (!wide) return nullptr;
   // A pipe or a device opens at once and is refused by the type check; a folder does not open.

@@ -259,8 +259,8 @@ class ThreadReadAhead final : public BlockStream {
     start.release();  // the thread has it now
     thread_.Reset(reinterpret_cast<HANDLE>(thread));
     // The stream is made once its reader runs. A thread's start waits for any library that
-    // another thread is loading meanwhile (the loader's lock): a caller that goes on to load one
-    // that takes long, as the widget set's start does under Wine, would hold up the reading.
+    // another thread is loading meanwhile (the loader's lock): a caller that goes on to load a
+    // slow one, as the widget set's start does, would hold up the reading.
     std::unique_lock lock(state_->mutex);
     state_->changed.wait_for(lock, kReaderStartWait, [this] { return state_->reader_started; });
   }

@@ -18,6 +18,8 @@
 
 #include "NonRegularEntries.h"
 #include "TempDir.h"
+#include "formats/ChecksumLine.h"
+#include "formats/ListLineReader.h"
 #include "platform/PathSyntax.h"
 
 namespace {
@@ -25,13 +27,13 @@ namespace {
 using analysis::FindListedDigest;
 using analysis::ListedFile;
 using analysis::ListedFileOf;
-using analysis::ListLine;
-using analysis::ListLineReader;
 using analysis::MatchListedName;
 using analysis::NameMatch;
-using analysis::ParseListLine;
 using analysis::ReadExpectedDigest;
 using analysis::SearchChecksumLists;
+using formats::ListLine;
+using formats::ListLineReader;
+using formats::ParseListLine;
 
 const std::string kDigest = "0123456789abcdef0123456789abcdef";
 const std::string kUpper = "0123456789ABCDEF0123456789ABCDEF";
@@ -212,7 +214,7 @@ TEST(ChecksumListTest, NamesAreTakenRelativeToTheListsFolder) {
 // ---- Reading line by line ------------------------------------------------------------------
 
 std::vector<std::string> LinesOf(const std::string& path, std::int64_t& bytes_left,
-                                 std::size_t line_limit = analysis::kListLineLimit) {
+                                 std::size_t line_limit = formats::kListLineLimit) {
   const File file = Open(path);
   ListLineReader reader(file.get(), bytes_left, line_limit);
   std::vector<std::string> lines;
@@ -440,7 +442,7 @@ TEST(ChecksumListTest, UnderWindowsNamesBackslashesSeparateAndLetterCaseDoesNotC
     dir.Write("list", c.list);
     std::int64_t bytes_left = kMiB;
     EXPECT_EQ(FindListedDigest(Open(path).get(), c.list_folder, file, bytes_left,
-                               analysis::kListLineLimit, platform::WindowsPathSyntax())
+                               formats::kListLineLimit, platform::WindowsPathSyntax())
                   .value_or(""),
               c.windows_digest);
     bytes_left = kMiB;
@@ -451,7 +453,7 @@ TEST(ChecksumListTest, UnderWindowsNamesBackslashesSeparateAndLetterCaseDoesNotC
   dir.Write("list", kDigest + "  \xC3\x84.iso\n");
   std::int64_t bytes_left = kMiB;
   EXPECT_FALSE(FindListedDigest(Open(path).get(), "/C:/d", ListedFile{"/C:/d", "\xC3\xA4.iso"},
-                                bytes_left, analysis::kListLineLimit,
+                                bytes_left, formats::kListLineLimit,
                                 platform::WindowsPathSyntax()));
 }
 

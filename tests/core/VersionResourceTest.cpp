@@ -1,7 +1,7 @@
-// The version-resource reader on real PE images made by a Windows resource toolchain, and on
-// images broken in every way the file can be broken.
+// The version-resource reader on real PE images made by a Windows resource toolchain (read from
+// their files and from memory), and on images broken in every way the file can be broken.
 
-#include "platform/VersionResource.h"
+#include "formats/VersionResource.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,16 @@
 
 #include "NonRegularEntries.h"
 #include "TempDir.h"
+#include "platform/ImageFile.h"
 
 namespace {
 
-using platform::QueryVersionText;
-using platform::QueryVersionTranslations;
-using platform::QueryVersionValue;
-using platform::ReadVersionBlock;
-using platform::VersionBlock;
+using formats::QueryVersionText;
+using formats::QueryVersionTranslations;
+using formats::QueryVersionValue;
+using formats::ReadVersionBlock;
+using formats::VersionBlock;
+using platform::ReadImageVersionBlock;
 using Bytes = std::vector<unsigned char>;
 
 std::string Fixture(const std::string& name) {
@@ -72,7 +74,7 @@ const ImageCase kImages[] = {
 TEST(VersionResourceTest, ReadsTranslationsAndStringsOfRealImages) {
   for (const ImageCase& c : kImages) {
     SCOPED_TRACE(c.file);
-    const auto block = ReadVersionBlock(Fixture(c.file));
+    const auto block = ReadImageVersionBlock(Fixture(c.file));
     ASSERT_TRUE(block.has_value());
     EXPECT_EQ(Translations(*block), c.translations);
     const std::u16string table = std::u16string(u"\\StringFileInfo\\") + c.table + u"\\";
@@ -86,10 +88,10 @@ TEST(VersionResourceTest, ReadsTranslationsAndStringsOfRealImages) {
 }
 
 TEST(VersionResourceTest, TextBeyondAsciiComesBackAsStored) {
-  EXPECT_EQ(Text(ReadVersionBlock(Fixture("one-language.exe")),
+  EXPECT_EQ(Text(ReadImageVersionBlock(Fixture("one-language.exe")),
                  u"\\StringFileInfo\\041104B0\\CompanyName"),
             u"サンプル商会");
-  EXPECT_EQ(Text(ReadVersionBlock(Fixture("codepage-1252.exe")),
+  EXPECT_EQ(Text(ReadImageVersionBlock(Fixture("codepage-1252.exe")),
                  u"\\StringFileInfo\\040904E4\\LegalCopyright"),
             u"\u00A9 2007 Example");
 }
@@ -110,7 +112,7 @@ TEST(VersionResourceTest, FilesThatAreNoImagesHaveNoVersionBlock) {
     SCOPED_TRACE(name);
     // A FIFO without a writer must be refused at once, not waited on.
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(ReadVersionBlock(name).has_value());
+    EXPECT_FALSE(ReadImageVersionBlock(name).has_value());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   }
 }
@@ -118,7 +120,7 @@ TEST(VersionResourceTest, FilesThatAreNoImagesHaveNoVersionBlock) {
 TEST(VersionResourceTest, MemoryAndFileGiveTheSameBlock) {
   for (const char* name : {"one-language.exe", "sixty-four-bit.dll"}) {
     SCOPED_TRACE(name);
-    const auto from_file = ReadVersionBlock(Fixture(name));
+    const auto from_file = ReadImageVersionBlock(Fixture(name));
     const auto from_memory = ReadVersionBlock(std::span<const unsigned char>(LoadFixture(name)));
     ASSERT_TRUE(from_file && from_memory);
     EXPECT_EQ(from_file->bytes, from_memory->bytes);
@@ -126,7 +128,7 @@ TEST(VersionResourceTest, MemoryAndFileGiveTheSameBlock) {
 }
 
 TEST(VersionResourceTest, PathsFollowTheRulesOfVerQueryValue) {
-  const auto block = ReadVersionBlock(Fixture("one-language.exe"));
+  const auto block = ReadImageVersionBlock(Fixture("one-language.exe"));
   ASSERT_TRUE(block.has_value());
   struct PathCase {
     const char16_t* path;
@@ -161,7 +163,7 @@ TEST(VersionResourceTest, PathsFollowTheRulesOfVerQueryValue) {
 }
 
 TEST(VersionResourceTest, RootValueIsTheFixedFileInfo) {
-  const auto block = ReadVersionBlock(Fixture("one-language.exe"));
+  const auto block = ReadImageVersionBlock(Fixture("one-language.exe"));
   ASSERT_TRUE(block.has_value());
   const auto fixed = QueryVersionValue(*block, u"\\");
   ASSERT_TRUE(fixed.has_value());
@@ -450,7 +452,7 @@ TEST(VersionResourceTest, MalformedNodesEndTheWalkWithoutAnAnswer) {
 }
 
 TEST(VersionResourceTest, EveryByteOfABlockOverwrittenIsQueriedSafely) {
-  const auto block = ReadVersionBlock(Fixture("two-languages.exe"));
+  const auto block = ReadImageVersionBlock(Fixture("two-languages.exe"));
   ASSERT_TRUE(block.has_value());
   for (std::size_t at = 0; at < block->bytes.size(); ++at) {
     for (const unsigned char value : {0x00, 0x01, 0x7F, 0xFF}) {

@@ -23,9 +23,9 @@
 #include "analysis/ReportFormat.h"
 #include "digest/FileHash.h"
 #include "platform/FileSystem.h"
+#include "platform/ImageFile.h"
 #include "platform/ReadAhead.h"
 #include "platform/ReplaceFile.h"
-#include "platform/VersionResource.h"
 
 namespace {
 

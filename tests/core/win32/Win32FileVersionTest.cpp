@@ -11,7 +11,7 @@
 #include "TempDir.h"
 #include "Win32Files.h"
 #include "platform/FileVersion.h"
-#include "platform/VersionResource.h"
+#include "platform/ImageFile.h"
 
 namespace {
 
@@ -38,11 +38,11 @@ TEST(Win32FileVersionTest, TheSystemAndOurOwnReaderAgree) {
                            "missing-key.exe", "codepage-1252.exe", "sixty-four-bit.dll"}) {
     SCOPED_TRACE(name);
     const auto system = FileVersionData::Load(Fixture(name));
-    const auto own = platform::ReadVersionBlock(Fixture(name));
+    const auto own = platform::ReadImageVersionBlock(Fixture(name));
     ASSERT_TRUE(system.has_value());
     ASSERT_TRUE(own.has_value());
     const auto translations = system->Translations();
-    const auto own_translations = platform::QueryVersionTranslations(*own);
+    const auto own_translations = formats::QueryVersionTranslations(*own);
     ASSERT_EQ(translations.size(), own_translations.size());
     // Every table that a translation names, and the one a file without translations still has.
     std::vector<std::u16string> tables = {u"040904B0", u"041104B0"};
@@ -55,12 +55,12 @@ TEST(Win32FileVersionTest, TheSystemAndOurOwnReaderAgree) {
       for (const char16_t* key : kKeys) {
         const std::u16string path = u"\\StringFileInfo\\" + table + u"\\" + key;
         SCOPED_TRACE(win32_test::Utf8(std::wstring(path.begin(), path.end())));
-        EXPECT_EQ(system->Text(path), platform::QueryVersionText(*own, path));
+        EXPECT_EQ(system->Text(path), formats::QueryVersionText(*own, path));
         // Keys are found ignoring letter case by both.
         std::u16string lower = path;
         for (char16_t& c : lower)
           if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-        EXPECT_EQ(system->Text(lower), platform::QueryVersionText(*own, lower));
+        EXPECT_EQ(system->Text(lower), formats::QueryVersionText(*own, lower));
       }
     }
   }

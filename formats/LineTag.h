@@ -11,7 +11,7 @@
 
 #include "digest/HashKind.h"
 
-namespace analysis {
+namespace formats {
 
 struct LineTag {
   digest::HashKind kind;  // the hash the tag names; its digest has DigestDigits(kind) digits
@@ -22,4 +22,4 @@ struct LineTag {
 // The tag that `line` begins with, or none.
 std::optional<LineTag> ReadLineTag(std::string_view line);
 
-}  // namespace analysis
+}  // namespace formats

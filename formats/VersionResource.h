@@ -4,17 +4,17 @@
 //
 // Everything here treats the file as hostile: every offset, size and count taken from it is
 // checked against the file before use, and a malformed image simply has no version information.
+// No system call: the bytes come through ImageBytes (platform/ImageFile.h opens a file as one).
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace formats {
 
 // A copy of a file's VS_VERSIONINFO block, exactly as the resource stores it.
 struct VersionBlock {
@@ -31,17 +31,11 @@ class ImageBytes {
   virtual bool ReadAt(std::uint64_t offset, std::span<unsigned char> out) const = 0;
 };
 
-// The regular file at `path` opened for random access; nullptr when it is no regular file (a FIFO
-// or a device is never opened for reading: that could block) or cannot be opened.
-std::unique_ptr<ImageBytes> OpenImageFile(const std::string& path);
-
 // The version resource of a PE image (32- or 64-bit), or nullopt when the image has none, is no
 // PE image, or is malformed anywhere on the way to the resource.
 std::optional<VersionBlock> ReadVersionBlock(const ImageBytes& image);
 // The same for an image held in memory.
 std::optional<VersionBlock> ReadVersionBlock(std::span<const unsigned char> image);
-// The same for the file at `path`; nullopt also when it is no regular file or cannot be read.
-std::optional<VersionBlock> ReadVersionBlock(const std::string& path);
 
 // The bytes of the value stored at `path` inside the block, as VerQueryValue finds it: path
 // components are separated by '\', empty components are skipped, keys compare ignoring ASCII
@@ -63,4 +57,4 @@ std::vector<VersionTranslation> QueryVersionTranslations(const VersionBlock& blo
 // names nothing.
 std::optional<std::u16string> QueryVersionText(const VersionBlock& block, std::u16string_view path);
 
-}  // namespace platform
+}  // namespace formats

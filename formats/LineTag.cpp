@@ -1,8 +1,8 @@
-#include "analysis/LineTag.h"
+#include "formats/LineTag.h"
 
-#include <algorithm>
+#include "text/AsciiCase.h"
 
-namespace analysis {
+namespace formats {
 namespace {
 
 using digest::HashKind;
@@ -28,28 +28,18 @@ constexpr TagForm kTagForms[] = {
     {"sha2-512(", HashKind::kSha512, kOpensslTail},
 };
 
-char LowerAscii(char byte) {
-  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view lower_prefix) {
-  return text.size() >= lower_prefix.size() &&
-         std::equal(lower_prefix.begin(), lower_prefix.end(), text.begin(),
-                    [](char prefix, char byte) { return prefix == LowerAscii(byte); });
-}
-
 }  // namespace
 
 std::optional<LineTag> ReadLineTag(std::string_view line) {
   // Every tag begins with 'M' or 'S': most lines are told apart at their first byte.
   if (line.empty()) return std::nullopt;
-  const char first = LowerAscii(line.front());
+  const char first = text::LowerAscii(line.front());
   if (first != 'm' && first != 's') return std::nullopt;
   for (const TagForm& form : kTagForms) {
-    if (StartsWithIgnoringCase(line, form.head))
+    if (text::StartsWithIgnoringAsciiCase(line, form.head))
       return LineTag{form.kind, form.head.size(), form.tail};
   }
   return std::nullopt;
 }
 
-}  // namespace analysis
+}  // namespace formats

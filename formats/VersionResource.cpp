@@ -1,10 +1,12 @@
-#include "platform/VersionResource.h"
+#include "formats/VersionResource.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-namespace platform {
+#include "text/AsciiCase.h"
+
+namespace formats {
 namespace {
 
 // Layout of a PE image, as Microsoft documents it ("PE Format").
@@ -282,15 +284,11 @@ std::optional<Node> ParseNode(std::span<const unsigned char> block, std::size_t 
   return node;
 }
 
-char16_t FoldAsciiCase(char16_t unit) {
-  return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
-}
-
 bool KeyEquals(std::span<const unsigned char> block, const Node& node, std::u16string_view key) {
   if (node.key_units != key.size()) return false;
   for (std::size_t i = 0; i < key.size(); ++i) {
     const auto unit = static_cast<char16_t>(Le16(block.data() + node.key_begin + 2 * i));
-    if (FoldAsciiCase(unit) != FoldAsciiCase(key[i])) return false;
+    if (text::LowerAscii(unit) != text::LowerAscii(key[i])) return false;
   }
   return true;
 }
@@ -328,12 +326,6 @@ std::optional<VersionBlock> ReadVersionBlock(const ImageBytes& image) {
 
 std::optional<VersionBlock> ReadVersionBlock(std::span<const unsigned char> image) {
   return ReadVersionBlock(MemoryImage(image));
-}
-
-std::optional<VersionBlock> ReadVersionBlock(const std::string& path) {
-  const std::unique_ptr<ImageBytes> file = OpenImageFile(path);
-  if (!file) return std::nullopt;
-  return ReadVersionBlock(*file);
 }
 
 std::optional<std::span<const unsigned char>> QueryVersionValue(const VersionBlock& block,
@@ -374,4 +366,4 @@ std::optional<std::u16string> QueryVersionText(const VersionBlock& block,
   return text;
 }
 
-}  // namespace platform
+}  // namespace formats
