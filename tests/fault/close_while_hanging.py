@@ -15,7 +15,10 @@ Once the call hangs, the window is closed the way a window manager does (WM_DELE
 the time the program takes to end is measured. The call is still hanging then: the program must
 not wait for it, whatever the kernel does with the thread that made it. Names of cases on the
 command line run those alone; --repeat runs each case N times. --wine runs SUMVERA, the Windows
-program, under Wine in the tests' prefix (tests/windows/wine-env.sh) on the same mount.
+program, under Wine in the tests' prefix (tests/windows/wine-env.sh) on the same mount; there the
+kernel keeps a process whose thread waits for FUSE until the call returns, so the program counts
+as ended once its window and all its other threads have gone, and must then end with status 0 as
+soon as the call is released.
 
 Exit status: 0 passed, 1 failed, 77 this machine cannot run the test (the reason is printed).
 """
@@ -168,6 +171,46 @@ def click(connection, window, x, y):
     connection.sync()
 
 
+def threads_left(pid):
+    """The states of the threads of process `pid` (R, S, D, Z, ...), none once it has gone."""
+    states = []
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/stat" % (pid, task)) as stat:
+                states.append(stat.read().rsplit(")", 1)[1].split()[0])
+    except OSError:
+        pass
+    return states
+
+
+def ended_under_wine(case, program, connection, state, closed):
+    """Under Wine a process whose thread the kernel holds in a call on a FUSE file (state D)
+    stays until the call returns, as no program can help: ended means that the window has gone
+    and every other thread with it. Once the call is released, the process goes with status 0."""
+    def ended():
+        states = threads_left(program.pid)
+        return find_window(connection) is None and all(s in "DZ" for s in states)
+    if not wait_for(ended, LIMIT_SECONDS, 0.005):
+        print("FAILED: %s: %.1f s after its window was closed, the program still had its window or"
+              " threads at work: %s" % (case.name, LIMIT_SECONDS, " ".join(threads_left(program.pid))))
+        return False
+    took = time.monotonic() - closed
+    caught = threads_left(program.pid).count("D")
+    open(os.path.join(state, "release"), "w").close()
+    try:
+        status = program.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        print("FAILED: %s: the program was still there 10 s after the call was released" % case.name)
+        return False
+    print("%s: closed while %s hung: window and threads gone after %.3f s (%d thread(s) held by"
+          " the kernel in the call); status %d once the call returned"
+          % (case.name, case.hang, took, caught, status))
+    if status != 0:
+        print("FAILED: %s: status %d, not 0" % (case.name, status))
+        return False
+    return True
+
+
 def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=None):
     """One case on a fresh mount and a fresh program; True when it passed. With `wine` (the
     environment of the tests' Wine prefix), PROGRAM is the Windows program, run under Wine on the
@@ -265,6 +308,8 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
         time.sleep(0.3)  # the program is waiting on the call now
         closed = time.monotonic()
         close_window(connection, window)
+        if wine is not None:
+            return ended_under_wine(case, sumvera, connection, state, closed)
         try:
             status = sumvera.wait(timeout=10)
         except subprocess.TimeoutExpired:
