@@ -1,0 +1,164 @@
+#include "formats/GnupgStatus.h"
+
+#include <cctype>
+#include <cstddef>
+#include <vector>
+
+namespace formats {
+namespace {
+
+using Outcome = SignatureStatus::Outcome;
+
+constexpr std::string_view kPrefix = "[GNUPG:] ";
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  while (!line.empty()) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    line.remove_prefix(start);
+    const std::size_t end = line.find(' ');
+    words.push_back(line.substr(0, end));
+    if (end == std::string_view::npos) break;
+    line.remove_prefix(end);
+  }
+  return words;
+}
+
+// The rest of `line` after its first `count` words: a user ID, which may hold blanks.
+std::string_view AfterWords(std::string_view line, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) return {};
+    const std::size_t end = line.find(' ', start);
+    if (end == std::string_view::npos) return {};
+    line.remove_prefix(end + 1);
+  }
+  return line;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// GnuPG writes "%XX" for the bytes of a user ID that would break the line (control bytes, '%').
+std::string Unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = HexValue(text[i + 1]);
+      const int low = HexValue(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+// A key ID or fingerprint: 16, 32 or 40 and more hexadecimal digits, in upper case; else empty.
+std::string KeyText(std::string_view word) {
+  if (word.size() < 16) return {};
+  std::string key;
+  for (const char c : word) {
+    if (HexValue(c) < 0) return {};
+    key.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  return key;
+}
+
+struct Reading {
+  SignatureStatus status;
+  bool verdict = false;  // a verdict line of the first signature has been read
+  bool valid = false;    // VALIDSIG
+  std::string primary;   // the primary key's fingerprint (VALIDSIG, KEY_CONSIDERED)
+  std::string named;     // what the signature names: a fingerprint (ERRSIG), else a key ID
+  int signatures = 0;    // NEWSIG lines: a second one ends the first signature's lines
+};
+
+void Verdict(Reading& reading, Outcome outcome, const std::vector<std::string_view>& words,
+             std::string_view line) {
+  if (reading.verdict) return;
+  reading.verdict = true;
+  reading.status.outcome = outcome;
+  if (words.size() > 1 && reading.named.empty()) reading.named = KeyText(words[1]);
+  if (outcome != Outcome::kBad) reading.status.user_id = Unescape(AfterWords(line, 2));
+}
+
+void ReadLine(Reading& reading, std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.substr(0, kPrefix.size()) != kPrefix) return;
+  line.remove_prefix(kPrefix.size());
+  const std::vector<std::string_view> words = Words(line);
+  if (words.empty()) return;
+  const std::string_view keyword = words[0];
+  if (keyword == "NEWSIG") {
+    ++reading.signatures;
+  } else if (keyword == "GOODSIG") {
+    Verdict(reading, Outcome::kGood, words, line);
+  } else if (keyword == "EXPKEYSIG") {
+    Verdict(reading, Outcome::kGoodKeyExpired, words, line);
+  } else if (keyword == "EXPSIG") {
+    Verdict(reading, Outcome::kSignatureExpired, words, line);
+  } else if (keyword == "REVKEYSIG") {
+    Verdict(reading, Outcome::kKeyRevoked, words, line);
+  } else if (keyword == "BADSIG") {
+    Verdict(reading, Outcome::kBad, words, line);
+  } else if (keyword == "ERRSIG") {
+    if (reading.verdict) return;
+    // ERRSIG <keyid> <pkalgo> <hashalgo> <class> <time> <rc> [<fingerprint>]
+    const bool no_key = words.size() > 6 && words[6] == "9";
+    if (words.size() > 7) reading.named = KeyText(words[7]);
+    if (reading.named.empty() && words.size() > 1) reading.named = KeyText(words[1]);
+    reading.verdict = true;
+    reading.status.outcome = no_key ? Outcome::kNoKey : Outcome::kUnreadable;
+  } else if (keyword == "NO_PUBKEY") {
+    if (reading.verdict && reading.status.outcome != Outcome::kUnreadable) return;
+    reading.verdict = true;
+    reading.status.outcome = Outcome::kNoKey;
+    if (reading.named.empty() && words.size() > 1) reading.named = KeyText(words[1]);
+  } else if (keyword == "VALIDSIG") {
+    // VALIDSIG <fingerprint> ... <class> [<primary key fingerprint>]
+    if (reading.valid) return;
+    reading.valid = true;
+    if (words.size() > 10) reading.primary = KeyText(words[10]);
+    if (reading.primary.empty() && words.size() > 1) reading.primary = KeyText(words[1]);
+  } else if (keyword == "KEY_CONSIDERED") {
+    if (reading.primary.empty() && words.size() > 1) reading.primary = KeyText(words[1]);
+  }
+}
+
+}  // namespace
+
+SignatureStatus ReadSignatureStatus(std::string_view status_lines) {
+  Reading reading;
+  while (!status_lines.empty()) {
+    const std::size_t end = status_lines.find('\n');
+    const std::string_view line = status_lines.substr(0, end);
+    // Lines of a second signature in the same file do not change the first one's verdict.
+    if (reading.signatures > 1) break;
+    ReadLine(reading, line);
+    if (end == std::string_view::npos) break;
+    status_lines.remove_prefix(end + 1);
+  }
+  SignatureStatus status = std::move(reading.status);
+  // A good signature is one that GnuPG also found valid; GOODSIG alone is not enough.
+  if (status.outcome == Outcome::kGood && !reading.valid) status.outcome = Outcome::kUnreadable;
+  if (status.outcome == Outcome::kUnreadable) {
+    status.user_id.clear();
+    status.key.clear();
+    return status;
+  }
+  status.key = !reading.primary.empty() ? reading.primary : reading.named;
+  if (status.outcome == Outcome::kNoKey) status.user_id.clear();
+  return status;
+}
+
+}  // namespace formats

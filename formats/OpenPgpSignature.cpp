@@ -1,0 +1,82 @@
+#include "formats/OpenPgpSignature.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace formats {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::uint8_t kSignaturePacket = 2;
+
+// The text after a byte-order mark and any blank lines (spaces, tabs, CR, LF).
+std::string_view FirstLine(std::string_view text) {
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return {};
+  text.remove_prefix(start);
+  return text.substr(0, text.find('\n'));
+}
+
+// Whether `line` is the armour line `header`, with nothing after it but blanks and a CR.
+bool IsArmourLine(std::string_view line, std::string_view header) {
+  if (line.substr(0, header.size()) != header) return false;
+  return line.substr(header.size()).find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+std::uint8_t Byte(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint8_t>(bytes[at]);
+}
+
+// Whether `bytes` begin with a whole signature packet: its header, and a body of the length the
+// header gives, which begins with a signature version that OpenPGP knows (3 to 6).
+bool BeginsWithSignaturePacket(std::string_view bytes) {
+  if (bytes.empty() || (Byte(bytes, 0) & 0x80) == 0) return false;
+  const std::uint8_t first = Byte(bytes, 0);
+  std::size_t header = 1;
+  std::uint64_t length = 0;
+  if ((first & 0x40) != 0) {  // new format: the tag in six bits, the length after it
+    if ((first & 0x3F) != kSignaturePacket || bytes.size() < 2) return false;
+    const std::uint8_t octet = Byte(bytes, 1);
+    if (octet < 192) {
+      header = 2;
+      length = octet;
+    } else if (octet < 224) {
+      if (bytes.size() < 3) return false;
+      header = 3;
+      length = ((std::uint64_t{octet} - 192) << 8) + Byte(bytes, 2) + 192;
+    } else if (octet == 255) {
+      if (bytes.size() < 6) return false;
+      header = 6;
+      for (std::size_t i = 2; i < 6; ++i) length = (length << 8) | Byte(bytes, i);
+    } else {
+      return false;  // partial lengths: never a signature packet's
+    }
+  } else {  // old format: the tag in four bits, then the size of the length
+    if (((first >> 2) & 0x0F) != kSignaturePacket) return false;
+    const std::size_t octets = std::size_t{1} << (first & 0x03);
+    if (octets > 4) return false;  // an indeterminate length
+    header = 1 + octets;
+    if (bytes.size() < header) return false;
+    for (std::size_t i = 1; i < header; ++i) length = (length << 8) | Byte(bytes, i);
+  }
+  if (length == 0 || length > bytes.size() - header) return false;
+  const std::uint8_t version = Byte(bytes, header);
+  return version >= 3 && version <= 6;
+}
+
+}  // namespace
+
+SignatureForm DetachedSignatureForm(std::string_view bytes) {
+  if (IsArmourLine(FirstLine(bytes), "-----BEGIN PGP SIGNATURE-----"))
+    return SignatureForm::kArmoured;
+  if (BeginsWithSignaturePacket(bytes)) return SignatureForm::kBinary;
+  return SignatureForm::kNone;
+}
+
+bool IsClearSigned(std::string_view text) {
+  return IsArmourLine(FirstLine(text), "-----BEGIN PGP SIGNED MESSAGE-----");
+}
+
+}  // namespace formats

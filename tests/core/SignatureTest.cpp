@@ -1,0 +1,202 @@
+// The pure parts of signature checking: the forms of signature files, the verifier's status
+// lines (as GnuPG's gpgv writes them) and the report's words for each verdict.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/SignatureReport.h"
+#include "formats/GnupgStatus.h"
+#include "formats/OpenPgpSignature.h"
+
+namespace {
+
+using formats::SignatureForm;
+using formats::SignatureStatus;
+using Outcome = formats::SignatureStatus::Outcome;
+
+// A binary signature packet of the new format: tag 2, a one-octet length, version 4.
+std::string NewFormatPacket(std::size_t body) {
+  std::string packet{"\xC2", 1};
+  packet.push_back(static_cast<char>(body));
+  packet.push_back('\x04');
+  packet.append(body - 1, '\x01');
+  return packet;
+}
+
+TEST(SignatureForm, ArmourAndSignaturePacketsAreRecognisedAndNothingElse) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    SignatureForm form;
+  };
+  const std::string armour = "-----BEGIN PGP SIGNATURE-----\n\niHUEABYKAB0WIQ...\n";
+  // Old format, tag 2, a two-octet length (0x89), version 4.
+  std::string old_format{"\x89\x00\x05\x04\x00\x01\x02\x03", 8};
+  const Case cases[] = {
+      {"armour", armour, SignatureForm::kArmoured},
+      {"armour with CR LF", "-----BEGIN PGP SIGNATURE-----\r\n\r\nabc\r\n",
+       SignatureForm::kArmoured},
+      {"armour after a byte-order mark and blank lines", "\xEF\xBB\xBF\n  \n" + armour,
+       SignatureForm::kArmoured},
+      {"new-format packet", NewFormatPacket(10), SignatureForm::kBinary},
+      {"old-format packet", old_format, SignatureForm::kBinary},
+      {"packet longer than the file", NewFormatPacket(10).substr(0, 8), SignatureForm::kNone},
+      {"a public-key packet (tag 6)", std::string("\xC6\x03\x04\x00\x00", 5), SignatureForm::kNone},
+      {"an unknown signature version", std::string("\xC2\x02\x09\x00", 4), SignatureForm::kNone},
+      {"a partial length", std::string("\xC2\xE1\x04\x00", 4), SignatureForm::kNone},
+      {"an indeterminate old-format length", std::string("\x8B\x04\x00", 3), SignatureForm::kNone},
+      {"a clear-signed message", "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n",
+       SignatureForm::kNone},
+      {"armour named in a text", "see -----BEGIN PGP SIGNATURE-----\n", SignatureForm::kNone},
+      {"armour with words after it", "-----BEGIN PGP SIGNATURE----- x\n", SignatureForm::kNone},
+      {"a checksum list", "d41d8cd98f00b204e9800998ecf8427e  a.iso\n", SignatureForm::kNone},
+      {"nothing", "", SignatureForm::kNone},
+      {"one byte", "\xC2", SignatureForm::kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formats::DetachedSignatureForm(c.bytes), c.form) << c.name;
+  }
+  EXPECT_TRUE(formats::IsClearSigned("-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA512\r\n"));
+  EXPECT_FALSE(formats::IsClearSigned(armour));
+  EXPECT_FALSE(formats::IsClearSigned("x\n-----BEGIN PGP SIGNED MESSAGE-----\n"));
+}
+
+// Status lines as gpgv 2.2 wrote them for signatures made with gpg.
+constexpr const char* kGood =
+    "[GNUPG:] NEWSIG\n"
+    "[GNUPG:] KEY_CONSIDERED D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6 0\n"
+    "[GNUPG:] SIG_ID VAs8NdMVPlp6U8Fpt3zexSmlxJ4 2026-12-17 1797466653\n"
+    "[GNUPG:] KEY_CONSIDERED D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6 0\n"
+    "[GNUPG:] GOODSIG 04488ECF42B8FAF6 T\xC3\xABst Signer <t@example.org>\n"
+    "[GNUPG:] VALIDSIG D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6 2026-12-17 1797466653 0 4 0 22 8 "
+    "00 D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6\n";
+
+TEST(SignatureStatus, EachVerdictWithItsUserIdAndPrimaryKey) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    Outcome outcome;
+    std::string user_id;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"good", kGood, Outcome::kGood, "T\xC3\xABst Signer <t@example.org>",
+       "D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6"},
+      {"good, CR LF",
+       "[GNUPG:] GOODSIG 04488ECF42B8FAF6 A <a@b>\r\n"
+       "[GNUPG:] VALIDSIG AAAA0000AAAA0000AAAA0000AAAA0000AAAA0001 x x x x x x x x "
+       "bbbb0000bbbb0000bbbb0000bbbb0000bbbb0002\r\n",
+       Outcome::kGood, "A <a@b>", "BBBB0000BBBB0000BBBB0000BBBB0000BBBB0002"},
+      {"a subkey signed: the primary key is named",
+       "[GNUPG:] GOODSIG 1111222233334444 Sub Signer\n"
+       "[GNUPG:] VALIDSIG 1111111111111111111111111111222233334444 2026-01-01 1 0 4 0 22 8 00 "
+       "9999888877776666555544443333222211110000\n",
+       Outcome::kGood, "Sub Signer", "9999888877776666555544443333222211110000"},
+      {"GOODSIG without VALIDSIG is not good", "[GNUPG:] GOODSIG 04488ECF42B8FAF6 A\n",
+       Outcome::kUnreadable, "", ""},
+      {"key expired",
+       "[GNUPG:] NEWSIG old@example.org\n"
+       "[GNUPG:] KEY_CONSIDERED F4F3FA94A074281AF89CDB293C7ECEAE2100248E 0\n"
+       "[GNUPG:] KEYEXPIRED 1577923200\n"
+       "[GNUPG:] EXPKEYSIG 3C7ECEAE2100248E Old Key <old@example.org>\n"
+       "[GNUPG:] VALIDSIG F4F3FA94A074281AF89CDB293C7ECEAE2100248E 2020-01-01 1577836860 0 4 0 1 "
+       "10 00 F4F3FA94A074281AF89CDB293C7ECEAE2100248E\n",
+       Outcome::kGoodKeyExpired, "Old Key <old@example.org>",
+       "F4F3FA94A074281AF89CDB293C7ECEAE2100248E"},
+      {"signature expired",
+       "[GNUPG:] EXPSIG 3C7ECEAE2100248E Old Key <old@example.org>\n"
+       "[GNUPG:] VALIDSIG F4F3FA94A074281AF89CDB293C7ECEAE2100248E 2020-01-01 1577836860 0 4 0 1 "
+       "10 00 F4F3FA94A074281AF89CDB293C7ECEAE2100248E\n",
+       Outcome::kSignatureExpired, "Old Key <old@example.org>",
+       "F4F3FA94A074281AF89CDB293C7ECEAE2100248E"},
+      {"key revoked",
+       "[GNUPG:] NEWSIG rev@example.org\n"
+       "[GNUPG:] KEY_CONSIDERED 6AEAF43CB096D8A65CD854AE3B10182BBB515CB2 0\n"
+       "[GNUPG:] REVKEYSIG 3B10182BBB515CB2 Revoked Key <rev@example.org>\n"
+       "[GNUPG:] VALIDSIG 6AEAF43CB096D8A65CD854AE3B10182BBB515CB2 2026-12-17 1797466666 0 4 0 22 "
+       "8 00 6AEAF43CB096D8A65CD854AE3B10182BBB515CB2\n",
+       Outcome::kKeyRevoked, "Revoked Key <rev@example.org>",
+       "6AEAF43CB096D8A65CD854AE3B10182BBB515CB2"},
+      {"bad: the key considered is named",
+       "[GNUPG:] NEWSIG\n"
+       "[GNUPG:] KEY_CONSIDERED D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6 0\n"
+       "[GNUPG:] BADSIG 04488ECF42B8FAF6 T\xC3\xABst Signer <t@example.org>\n",
+       Outcome::kBad, "", "D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6"},
+      {"no key: the fingerprint that the signature names",
+       "[GNUPG:] NEWSIG\n"
+       "[GNUPG:] ERRSIG 04488ECF42B8FAF6 22 8 00 1797466653 9 "
+       "D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6\n"
+       "[GNUPG:] NO_PUBKEY 04488ECF42B8FAF6\n",
+       Outcome::kNoKey, "", "D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6"},
+      {"no key, no fingerprint in the signature: its key ID",
+       "[GNUPG:] ERRSIG 04488ecf42b8faf6 1 8 00 1797466653 9 -\n"
+       "[GNUPG:] NO_PUBKEY 04488ECF42B8FAF6\n",
+       Outcome::kNoKey, "", "04488ECF42B8FAF6"},
+      {"another error", "[GNUPG:] ERRSIG 04488ECF42B8FAF6 99 8 00 1797466653 4 -\n",
+       Outcome::kUnreadable, "", ""},
+      {"not a signature", "[GNUPG:] NODATA 1\n[GNUPG:] NODATA 2\n", Outcome::kUnreadable, "", ""},
+      {"nothing", "", Outcome::kUnreadable, "", ""},
+      {"the words for people are not read", "gpg: Good signature from \"A\"\n",
+       Outcome::kUnreadable, "", ""},
+      {"an escaped user ID",
+       "[GNUPG:] GOODSIG 04488ECF42B8FAF6 A%25B %0Ax\n"
+       "[GNUPG:] VALIDSIG D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6\n",
+       Outcome::kGood, "A%B \nx", "D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6"},
+      {"a second signature does not change the first one's verdict",
+       std::string(kGood) + "[GNUPG:] NEWSIG\n[GNUPG:] BADSIG 1111222233334444 Other\n",
+       Outcome::kGood, "T\xC3\xABst Signer <t@example.org>",
+       "D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SignatureStatus status = formats::ReadSignatureStatus(c.lines);
+    EXPECT_EQ(status.outcome, c.outcome);
+    EXPECT_EQ(status.user_id, c.user_id);
+    EXPECT_EQ(status.key, c.key);
+  }
+}
+
+TEST(SignatureReport, LinesForEachVerdict) {
+  struct Case {
+    std::optional<SignatureStatus> status;
+    std::vector<std::string> lines;
+    bool rejects;
+  };
+  const std::string fpr = "825830B0BA6E02FF9142C437A18EE60E6404ABE9";
+  const std::string key = "・署名の鍵：8258 30B0 BA6E 02FF 9142 C437 A18E E60E 6404 ABE9";
+  const Case cases[] = {
+      {SignatureStatus{Outcome::kGood, "Debian CD signing key <debian-cd@lists.debian.org>", fpr},
+       {"・署名(SHA256SUMS)：正しい署名です（Debian CD signing key "
+        "<debian-cd@lists.debian.org>）",
+        key},
+       false},
+      {SignatureStatus{Outcome::kGoodKeyExpired, "A", fpr},
+       {"・署名(SHA256SUMS)：正しい署名ですが、鍵の期限が切れています（A）", key},
+       false},
+      {SignatureStatus{Outcome::kSignatureExpired, "A", fpr},
+       {"・署名(SHA256SUMS)：署名の期限が切れています（A）", key},
+       false},
+      {SignatureStatus{Outcome::kKeyRevoked, "A", fpr},
+       {"・署名(SHA256SUMS)：鍵が失効しています！（A）", key},
+       true},
+      {SignatureStatus{Outcome::kBad, "", fpr},
+       {"・署名(SHA256SUMS)：署名が正しくありません！", key},
+       true},
+      {SignatureStatus{Outcome::kNoKey, "", "A18EE60E6404ABE9"},
+       {"・署名(SHA256SUMS)：鍵がないため確かめられません", "・署名の鍵：A18E E60E 6404 ABE9"},
+       false},
+      {SignatureStatus{Outcome::kUnreadable, "", ""},
+       {"・署名(SHA256SUMS)：署名を読み取れません"},
+       false},
+      {std::nullopt, {"・署名(SHA256SUMS)：署名を確かめられません（gpgv がありません）"}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(analysis::SignatureLines("SHA256SUMS", c.status), c.lines);
+    EXPECT_EQ(analysis::SignatureRejects(c.status), c.rejects) << c.lines.front();
+  }
+}
+
+}  // namespace
