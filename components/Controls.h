@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TForm;
 
@@ -121,6 +122,10 @@ class TMemo : public TWinControl {
   void SetCursor(TCursor Value);
   TCursor Cursor() const;
   TKeyEvent OnKeyDown;
+
+ private:
+  // The lines as the program wrote them; the window shows the same.
+  std::vector<std::string> lines_;
 };
 
 // A push button; '&' in its caption marks the Alt accelerator.
@@ -139,8 +144,13 @@ class TProgressBar : public TWinControl {
  public:
   explicit TProgressBar(TForm& Owner);
   int Position() const;
-  // Moves the bar; the new position is painted at the next Update or event processing.
+  // Moves the bar, a value outside 0 to 100 to the nearer end; the new position is painted at the
+  // next Update or event processing.
   void SetPosition(int Value);
+
+ private:
+  // Kept here: the hashing asks for it at every step, and asking the window is a round trip.
+  int position_ = 0;
 };
 
 // A top-level window of fixed size, with the system menu and minimise only.

@@ -15,11 +15,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "components/WidgetSetHooks.h"
 #include "components/qt/QtAccess.h"
 #include "components/qt/QtImpl.h"
 #include "components/qt/TextCodec.h"
@@ -237,47 +237,24 @@ TMemo::TMemo(TForm& Owner) : TWinControl(NewControl<QPlainTextEdit>(Owner)) {
   FilterKeys(Handle(), OnKeyDown);
 }
 
-void TMemo::Clear() {
-  Memo(*this).clear();
+void widgetset::ShowMemoCleared(TMemo& memo) {
+  Memo(memo).clear();
 }
 
-void TMemo::Append(const std::string& Line) {
+void widgetset::ShowMemoLineAppended(TMemo& memo, const std::string& line, bool first) {
   // An empty document still has one empty block; the first line goes into it.
-  if (LineCount() == 0) {
-    Memo(*this).setPlainText(ProgramText(Line));
+  if (first) {
+    Memo(memo).setPlainText(ProgramText(line));
     return;
   }
-  Memo(*this).appendPlainText(ProgramText(Line));
+  Memo(memo).appendPlainText(ProgramText(line));
 }
 
-void TMemo::ReplaceLast(const std::string& Line) {
-  if (LineCount() == 0) {
-    Append(Line);
-    return;
-  }
-  QTextCursor cursor(Memo(*this).document()->lastBlock());
+void widgetset::ShowMemoLastLineReplaced(TMemo& memo, const std::string& /*previous*/,
+                                         const std::string& line) {
+  QTextCursor cursor(Memo(memo).document()->lastBlock());
   cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-  cursor.insertText(ProgramText(Line));
-}
-
-std::string TMemo::LastLine() const {
-  if (LineCount() == 0) return {};
-  return Utf8(Memo(*this).document()->lastBlock().text());
-}
-
-int TMemo::LineCount() const {
-  const QTextDocument* document = Memo(*this).document();
-  if (document->blockCount() == 1 && document->firstBlock().text().isEmpty()) return 0;
-  return document->blockCount();
-}
-
-std::string TMemo::Text() const {
-  if (LineCount() == 0) return {};
-  QStringList lines;
-  for (QTextBlock block = Memo(*this).document()->firstBlock(); block.isValid();
-       block = block.next())
-    lines.append(block.text());
-  return Utf8(lines.join(QStringLiteral("\r\n")));
+  cursor.insertText(ProgramText(line));
 }
 
 void TMemo::SelectAll() {
@@ -328,11 +305,8 @@ TProgressBar::TProgressBar(TForm& Owner) : TWinControl(NewControl<QProgressBar>(
   bar.setFocusPolicy(Qt::NoFocus);
 }
 
-int TProgressBar::Position() const {
-  return Bar(*this).value();
-}
-void TProgressBar::SetPosition(int Value) {
-  Bar(*this).setValue(Value);
+void widgetset::ShowProgressPosition(TProgressBar& bar, int position) {
+  Bar(bar).setValue(position);
 }
 
 // ---- TForm ----

@@ -125,13 +125,10 @@ struct TWinControl::Impl {
   // The WM_CHAR that follows a used-up key press is dropped.
   bool drop_next_char = false;
 
-  // The report: its lines as the program wrote them (UTF-8), and its cursor.
-  std::vector<std::string> lines;
+  // The report's cursor.
   bool busy = false;
   // A label's control.
   TWinControl* focus_control = nullptr;
-  // A progress bar's position.
-  int position = 0;
 
   // Told when the control object goes (a drop target lets go of it then), by key.
   std::vector<std::pair<const void*, std::function<void()>>> on_gone;
@@ -172,6 +169,9 @@ struct TForm::Impl {
 };
 
 namespace win32 {
+
+// The window's text (a caption, an edit control's contents), whole.
+std::wstring WindowText(HWND window);
 
 // The control object's side of a child window, or null when it is none of ours.
 TWinControl::Impl* ControlOfWindow(HWND window);

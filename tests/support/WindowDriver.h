@@ -98,3 +98,7 @@ void ClickWithMouse(TButton& button);
 bool ShowsBusyCursor(const TMemo& memo);
 // The text selected in the report, its lines joined with CR LF as in TMemo::Text.
 std::string SelectedText(const TMemo& memo);
+// The lines that the report's window shows; none when it shows no text.
+std::vector<std::string> ShownLines(const TMemo& memo);
+// The position that the progress bar's window shows.
+int ShownPosition(const TProgressBar& bar);

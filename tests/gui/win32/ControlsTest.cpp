@@ -433,15 +433,8 @@ TEST_F(ControlsWin32Test, ScreenReadersGetTheAccessibleNameAndDescription) {
             "ファイル名、バージョン、サイズ、更新日付とハッシュ値(MD5)。");
 }
 
-TEST_F(ControlsWin32Test, ProgressBarKeepsToItsRange) {
-  const struct {
-    int set;
-    int position;
-  } cases[] = {{42, 42}, {100, 100}, {150, 100}, {-5, 0}, {0, 0}};
-  for (const auto& c : cases) {
-    form.ProgressBar1.SetPosition(c.set);
-    EXPECT_EQ(form.ProgressBar1.Position(), c.position) << c.set;
-  }
+// Its range: gui/ComponentsTest.cpp.
+TEST_F(ControlsWin32Test, TheProgressBarIsNoTabStop) {
   EXPECT_FALSE(GetWindowLongPtrW(WindowOf(form.ProgressBar1), GWL_STYLE) & WS_TABSTOP);
 }
 

@@ -10,7 +10,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <memory>
 
@@ -184,4 +187,17 @@ std::string SelectedText(const TMemo& memo) {
   QString text = static_cast<QPlainTextEdit&>(NativeWidget(memo)).textCursor().selectedText();
   text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
   return Utf8(text);
+}
+
+std::vector<std::string> ShownLines(const TMemo& memo) {
+  const QTextDocument& document = *static_cast<QPlainTextEdit&>(NativeWidget(memo)).document();
+  std::vector<std::string> lines;
+  if (document.isEmpty()) return lines;
+  for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+    lines.push_back(Utf8(block.text()));
+  return lines;
+}
+
+int ShownPosition(const TProgressBar& bar) {
+  return static_cast<QProgressBar&>(NativeWidget(bar)).value();
 }

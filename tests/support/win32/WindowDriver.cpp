@@ -18,6 +18,7 @@
 #include <set>
 
 #include "components/win32/WideText.h"
+#include "tests/support/CrLfLines.h"
 #include "tests/support/WindowDriver.h"
 
 namespace {
@@ -156,13 +157,6 @@ std::wstring ClassOf(HWND window) {
   return std::wstring(name, static_cast<std::size_t>(std::max(length, 0)));
 }
 
-std::wstring TextOfWindow(HWND window) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
 BOOL CALLBACK CollectMessageBox(HWND window, LPARAM boxes) {
   if (IsWindowVisible(window) && ClassOf(window) == L"#32770")
     reinterpret_cast<std::vector<HWND>*>(boxes)->push_back(window);
@@ -252,8 +246,9 @@ std::string WithLineFeeds(const std::wstring& text) {
 
 RecordedBox Record(HWND box) {
   RecordedBox record;
-  record.caption = win32::FromWide(TextOfWindow(box));
-  if (const HWND text = GetDlgItem(box, 0xFFFF)) record.text = WithLineFeeds(TextOfWindow(text));
+  record.caption = win32::FromWide(win32::WindowText(box));
+  if (const HWND text = GetDlgItem(box, 0xFFFF))
+    record.text = WithLineFeeds(win32::WindowText(text));
   HICON icon = nullptr;
   EnumChildWindows(box, FindIconControl, reinterpret_cast<LPARAM>(&icon));
   if (ShowsSystemIcon(icon, IDI_WARNING)) {
@@ -268,7 +263,7 @@ RecordedBox Record(HWND box) {
   GetWindowRect(box, &frame);
   record.position = TPoint{frame.left, frame.top};
   if (const HWND ok = GetDlgItem(box, IDOK))
-    record.button_text = WithoutAccelerator(TextOfWindow(ok));
+    record.button_text = WithoutAccelerator(win32::WindowText(ok));
   return record;
 }
 
@@ -471,8 +466,19 @@ std::string SelectedText(const TMemo& memo) {
   DWORD end = 0;
   SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   // The report's window holds its lines joined with CR LF, as TMemo::Text does.
-  const std::wstring text = TextOfWindow(window);
+  const std::wstring text = win32::WindowText(window);
   start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
   end = std::clamp<DWORD>(end, start, static_cast<DWORD>(text.size()));
   return win32::FromWide(std::wstring_view(text).substr(start, end - start));
+}
+
+std::vector<std::string> ShownLines(const TMemo& memo) {
+  const HWND window = memo.Handle().hwnd;
+  return window != nullptr ? CrLfLines(win32::FromWide(win32::WindowText(window)))
+                           : std::vector<std::string>();
+}
+
+int ShownPosition(const TProgressBar& bar) {
+  const HWND window = bar.Handle().hwnd;
+  return window != nullptr ? static_cast<int>(SendMessageW(window, PBM_GETPOS, 0, 0)) : 0;
 }
