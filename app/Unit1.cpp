@@ -117,10 +117,6 @@ void TForm1::BuildControls() {
   OnClose = [this] { FormClose(); };
 }
 
-void TForm1::SetReportCursorBusy(bool busy) {
-  Memo1.SetCursor(busy ? TCursor::crHourGlass : TCursor::crDefault);
-}
-
 TPoint TForm1::ReportBoxPosition() const {
   const TPoint window = Position();
   return {window.X + Memo1.Left() + 108, window.Y + Memo1.Top() + 40};
