@@ -34,10 +34,6 @@ std::string TMemo::LastLine() const {
   return lines_.empty() ? std::string() : lines_.back();
 }
 
-int TMemo::LineCount() const {
-  return static_cast<int>(lines_.size());
-}
-
 std::string TMemo::Text() const {
   std::string text;
   for (const std::string& line : lines_) {

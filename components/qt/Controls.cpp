@@ -135,12 +135,6 @@ int TWinControl::Left() const {
 int TWinControl::Top() const {
   return impl_->Widget().y();
 }
-int TWinControl::Width() const {
-  return impl_->Widget().width();
-}
-int TWinControl::Height() const {
-  return impl_->Widget().height();
-}
 
 bool TWinControl::Enabled() const {
   return impl_->Widget().isEnabled();
@@ -149,9 +143,6 @@ void TWinControl::SetEnabled(bool Value) {
   impl_->Widget().setEnabled(Value);
 }
 
-bool TWinControl::Focused() const {
-  return impl_->Widget().hasFocus();
-}
 void TWinControl::SetFocus() {
   impl_->Widget().setFocus();
 }
@@ -171,21 +162,13 @@ void TWinControl::SetAccessibleDescription(const std::string& Description) {
 
 TLabel::TLabel(TForm& Owner) : TWinControl(NewControl<QLabel>(Owner)) {}
 
-std::string TLabel::Caption() const {
-  return Utf8(Label(*this).text());
-}
 void TLabel::SetCaption(const std::string& Value) {
   Label(*this).setText(ProgramText(Value));
 }
 
-TWinControl* TLabel::FocusControl() const {
-  // A control that is gone no longer counts: Qt forgets a buddy when it is deleted.
-  return Label(*this).buddy() != nullptr ? Handle().focus_control : nullptr;
-}
 void TLabel::SetFocusControl(TWinControl* Value) {
   // The label names the control for screen readers, and its accelerator focuses it.
   Label(*this).setBuddy(Value != nullptr ? &NativeWidget(*Value) : nullptr);
-  Handle().focus_control = Value;
 }
 
 // ---- TEdit ----
@@ -210,9 +193,6 @@ void TEdit::Clear() {
 }
 void TEdit::SelectAll() {
   Edit(*this).selectAll();
-}
-std::string TEdit::SelText() const {
-  return Utf8(Edit(*this).selectedText());
 }
 
 // ---- TMemo: the report as a list of lines, one text block per line ----
@@ -285,14 +265,8 @@ TButton::TButton(TForm& Owner) : TWinControl(NewControl<QPushButton>(Owner)) {
   });
 }
 
-std::string TButton::Caption() const {
-  return Utf8(Button(*this).text());
-}
 void TButton::SetCaption(const std::string& Value) {
   Button(*this).setText(ProgramText(Value));
-}
-void TButton::Click() {
-  Button(*this).click();
 }
 
 // ---- TProgressBar ----
@@ -356,9 +330,6 @@ void TForm::Show() {
 }
 void TForm::Close() {
   impl_->close();
-}
-bool TForm::Visible() const {
-  return impl_->isVisible();
 }
 
 void TForm::BringToFront() {

@@ -28,9 +28,8 @@ void BecomeDpiAware() {
   }
 }
 
-// Common Controls 6 (through the program's manifest): its standard classes and the progress bar.
-// Like the other system libraries, it is loaded at this first call (cmake/DelayLoad.cmake): under
-// Wine, its start waits for the desktop process, which the program's first moments need not do.
+// Common Controls 6 (through the program's manifest): its standard classes and the progress bar,
+// loaded at this first call (cmake/DelayLoad.cmake) so that the program's start does not wait.
 void StartCommonControls() {
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;
@@ -38,10 +37,8 @@ void StartCommonControls() {
   InitCommonControlsEx(&controls);
 }
 
-// The desktop, asked for on a thread of its own ahead of the first window (PrepareDesktop).
-// Under Wine, the first window of a session waits until Wine's desktop process has started; asked
-// for here, that start overlaps the program's own (the file's head start, the window system's
-// libraries). Windows itself answers at once.
+// The desktop, asked for on a thread of its own ahead of the first window (PrepareDesktop): where
+// the first window waits for the desktop to start (under Wine), that wait overlaps main's start.
 class DesktopRequest {
  public:
   DesktopRequest() = default;
@@ -110,9 +107,8 @@ void TApplication::PrepareDesktop() {
 }
 
 std::chrono::milliseconds TApplication::HeadStartDelay() {
-  // Under Wine the first window of a session shows half a second after the program's start, most
-  // of it spent waiting for Wine's desktop process, and the analysis takes the file over a quarter
-  // of a second later: the hashing begins at once, and a 2 GiB file is a fifth hashed by then.
+  // The first window may wait long for the desktop to start (under Wine it does): the hashing
+  // begins at once.
   return std::chrono::milliseconds(0);
 }
 
@@ -187,46 +183,11 @@ void ProcessMessages() {
 
 namespace {
 
-// The clipboard while it is open; busy with another program, it is tried a few more times.
-class OpenedClipboard {
- public:
-  OpenedClipboard() {
-    for (int attempt = 0; attempt < 10 && !open_; ++attempt) {
-      open_ = OpenClipboard(win32::MainWindow()) != FALSE;
-      if (!open_) Sleep(20);
-    }
-  }
-  ~OpenedClipboard() {
-    if (open_) CloseClipboard();
-  }
-  OpenedClipboard(const OpenedClipboard&) = delete;
-  OpenedClipboard& operator=(const OpenedClipboard&) = delete;
-  explicit operator bool() const { return open_; }
-
- private:
-  bool open_ = false;
-};
-
 // Global memory until the clipboard takes it over.
 struct GlobalFreeDeleter {
   void operator()(void* memory) const { GlobalFree(memory); }
 };
 using UniqueGlobal = std::unique_ptr<void, GlobalFreeDeleter>;
-
-class GlobalLockScope {
- public:
-  explicit GlobalLockScope(HGLOBAL memory) : memory_(memory), data_(GlobalLock(memory)) {}
-  ~GlobalLockScope() {
-    if (data_ != nullptr) GlobalUnlock(memory_);
-  }
-  GlobalLockScope(const GlobalLockScope&) = delete;
-  GlobalLockScope& operator=(const GlobalLockScope&) = delete;
-  void* data() const { return data_; }
-
- private:
-  HGLOBAL memory_;
-  void* data_;
-};
 
 }  // namespace
 
@@ -236,28 +197,15 @@ void SetClipboardText(const std::string& Text) {
   UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
   if (memory == nullptr) return;
   {
-    const GlobalLockScope lock(memory.get());
+    const win32::GlobalLockScope lock(memory.get());
     if (lock.data() == nullptr) return;
     std::memcpy(lock.data(), text.c_str(), bytes);
   }
-  const OpenedClipboard clipboard;
+  const win32::OpenedClipboard clipboard;
   if (!clipboard || !EmptyClipboard()) return;
   // The clipboard owns the memory once it has taken it.
   if (SetClipboardData(CF_UNICODETEXT, memory.get()) != nullptr)
     static_cast<void>(memory.release());
-}
-
-std::string ClipboardText() {
-  const OpenedClipboard clipboard;
-  if (!clipboard) return {};
-  const HANDLE data = GetClipboardData(CF_UNICODETEXT);
-  if (data == nullptr) return {};
-  const GlobalLockScope lock(data);
-  if (lock.data() == nullptr) return {};
-  // Text on the clipboard need not end where its memory ends: up to the first NUL, within it.
-  const std::size_t units = GlobalSize(data) / sizeof(wchar_t);
-  const auto* text = static_cast<const wchar_t*>(lock.data());
-  return win32::FromWide(std::wstring_view(text, wcsnlen(text, units)));
 }
 
 // Errors
@@ -281,4 +229,15 @@ void win32::ShowEscapedException() noexcept {
   } catch (...) {
     // Even the box failed (no memory left): nothing more can be shown.
   }
+}
+
+win32::OpenedClipboard::OpenedClipboard() {
+  for (int attempt = 0; attempt < 10 && !open_; ++attempt) {
+    open_ = OpenClipboard(win32::MainWindow()) != FALSE;
+    if (!open_) Sleep(20);
+  }
+}
+
+win32::OpenedClipboard::~OpenedClipboard() {
+  if (open_) CloseClipboard();
 }

@@ -206,9 +206,8 @@ void TWinControl::Impl::ApplyBoundsAndFont() {
     width = std::max<int>(width, caption.cx);
     height = std::max<int>(height, caption.cy);
   }
-  // A form that is not on screen yet has nothing to copy or repaint: it paints everything as it
-  // shows. Under Wine each move of a visible child with its bits, and each repaint, costs round
-  // trips to the X server. Nor is what is already so done again.
+  // A form that is not on screen yet paints everything as it shows: nothing to copy or repaint
+  // before, and nothing already so is done again.
   const bool on_screen = form->hwnd != nullptr && IsWindowVisible(form->hwnd) != FALSE;
   const int left = win32::Scale(bounds.left, dpi);
   const int top = win32::Scale(bounds.top, dpi);
@@ -250,12 +249,6 @@ int TWinControl::Left() const {
 int TWinControl::Top() const {
   return impl_->bounds.top;
 }
-int TWinControl::Width() const {
-  return impl_->bounds.right - impl_->bounds.left;
-}
-int TWinControl::Height() const {
-  return impl_->bounds.bottom - impl_->bounds.top;
-}
 
 bool TWinControl::Enabled() const {
   return impl_->hwnd != nullptr ? IsWindowEnabled(impl_->hwnd) != FALSE : impl_->enabled_at_end;
@@ -272,10 +265,6 @@ void TWinControl::SetEnabled(bool Value) {
     const HWND next = GetNextDlgTabItem(form, window, FALSE);
     ::SetFocus(next != nullptr && next != window ? next : form);
   }
-}
-
-bool TWinControl::Focused() const {
-  return impl_->hwnd != nullptr && GetFocus() == impl_->hwnd;
 }
 
 void TWinControl::SetFocus() {
@@ -298,12 +287,12 @@ void TWinControl::SetAccessibleDescription(const std::string& Description) {
   if (impl_->hwnd != nullptr) win32::SetAccessibleDescription(impl_->hwnd, Description);
 }
 
-namespace {
-
-std::string TextOf(const TWinControl::Impl& control) {
+std::string win32::ControlText(const TWinControl::Impl& control) {
   return win32::FromWide(control.hwnd != nullptr ? win32::WindowText(control.hwnd)
                                                  : control.text_at_end);
 }
+
+namespace {
 
 void SetTextOf(const TWinControl::Impl& control, const std::string& text) {
   if (control.hwnd != nullptr) SetWindowTextW(control.hwnd, win32::ToWide(text).c_str());
@@ -316,17 +305,9 @@ void SetTextOf(const TWinControl::Impl& control, const std::string& text) {
 TLabel::TLabel(TForm& Owner)
     : TWinControl(std::make_unique<Impl>(Owner, win32::ControlKind::kLabel)) {}
 
-std::string TLabel::Caption() const {
-  return TextOf(Handle());
-}
-
 void TLabel::SetCaption(const std::string& Value) {
   SetTextOf(Handle(), Value);
   Handle().ApplyBoundsAndFont();
-}
-
-TWinControl* TLabel::FocusControl() const {
-  return Handle().focus_control;
 }
 
 void TLabel::SetFocusControl(TWinControl* Value) {
@@ -348,7 +329,7 @@ TEdit::TEdit(TForm& Owner) : TWinControl(std::make_unique<Impl>(Owner, win32::Co
 }
 
 std::string TEdit::Text() const {
-  return TextOf(Handle());
+  return win32::ControlText(Handle());
 }
 
 void TEdit::SetText(const std::string& Value) {
@@ -363,18 +344,6 @@ void TEdit::Clear() {
 
 void TEdit::SelectAll() {
   if (Handle().hwnd != nullptr) SendMessageW(Handle().hwnd, EM_SETSEL, 0, -1);
-}
-
-std::string TEdit::SelText() const {
-  const HWND window = Handle().hwnd;
-  if (window == nullptr) return {};
-  DWORD start = 0;
-  DWORD end = 0;
-  SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  const std::wstring text = win32::WindowText(window);
-  start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
-  end = std::clamp<DWORD>(end, start, static_cast<DWORD>(text.size()));
-  return win32::FromWide(std::wstring_view(text).substr(start, end - start));
 }
 
 // TMemo: the window gets each change of the lines as a replacement of its selection, so that a
@@ -444,16 +413,8 @@ TButton::TButton(TForm& Owner)
   };
 }
 
-std::string TButton::Caption() const {
-  return TextOf(Handle());
-}
-
 void TButton::SetCaption(const std::string& Value) {
   SetTextOf(Handle(), Value);
-}
-
-void TButton::Click() {
-  if (Enabled() && OnClick) OnClick();
 }
 
 // TProgressBar

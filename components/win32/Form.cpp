@@ -284,10 +284,6 @@ void TForm::Close() {
   if (impl_->hwnd != nullptr) SendMessageW(impl_->hwnd, WM_CLOSE, 0, 0);
 }
 
-bool TForm::Visible() const {
-  return impl_->hwnd != nullptr && IsWindowVisible(impl_->hwnd);
-}
-
 void TForm::BringToFront() {
   if (impl_->hwnd == nullptr) return;
   if (IsIconic(impl_->hwnd)) ShowWindow(impl_->hwnd, SW_RESTORE);

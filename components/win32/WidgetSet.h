@@ -79,8 +79,8 @@ HWND MainWindow();
 // Does `work` on `window` once the form that it belongs to has shown for the first time, or at
 // once when it has (or when the window is no form's): what the window's first showing need not wait
 // for, the screen readers' annotations and the shell's drop registrations, which load libraries of
-// their own (under Wine they kept the window waiting some 40 ms). Held work is done in order,
-// as the form shows, before the event loop runs; a window that has gone by then is left out.
+// their own. Held work is done in order, as the form shows, before the event loop runs; a window
+// that has gone by then is left out.
 void WhenShown(HWND window, std::function<void()> work);
 
 // Screen readers' name and description of a window (no effect where the system's accessibility
@@ -172,6 +172,37 @@ namespace win32 {
 
 // The window's text (a caption, an edit control's contents), whole.
 std::wstring WindowText(HWND window);
+// A control's text, or the text it had as its window went.
+std::string ControlText(const TWinControl::Impl& control);
+
+// The clipboard while it is open; busy with another program, it is tried a few more times.
+class OpenedClipboard {
+ public:
+  OpenedClipboard();
+  ~OpenedClipboard();
+  OpenedClipboard(const OpenedClipboard&) = delete;
+  OpenedClipboard& operator=(const OpenedClipboard&) = delete;
+  explicit operator bool() const { return open_; }
+
+ private:
+  bool open_ = false;
+};
+
+// Global memory locked for as long as it lives.
+class GlobalLockScope {
+ public:
+  explicit GlobalLockScope(HGLOBAL memory) : memory_(memory), data_(GlobalLock(memory)) {}
+  ~GlobalLockScope() {
+    if (data_ != nullptr) GlobalUnlock(memory_);
+  }
+  GlobalLockScope(const GlobalLockScope&) = delete;
+  GlobalLockScope& operator=(const GlobalLockScope&) = delete;
+  void* data() const { return data_; }
+
+ private:
+  HGLOBAL memory_;
+  void* data_;
+};
 
 // The control object's side of a child window, or null when it is none of ours.
 TWinControl::Impl* ControlOfWindow(HWND window);

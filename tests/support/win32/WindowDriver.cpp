@@ -459,17 +459,29 @@ bool ShowsBusyCursor(const TMemo& memo) {
   return GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
 }
 
-std::string SelectedText(const TMemo& memo) {
-  const HWND window = memo.Handle().hwnd;
+namespace {
+
+// The selected part of an edit control's text.
+std::string SelectionOf(HWND window) {
   if (window == nullptr) return {};
   DWORD start = 0;
   DWORD end = 0;
   SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  // The report's window holds its lines joined with CR LF, as TMemo::Text does.
   const std::wstring text = win32::WindowText(window);
   start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
   end = std::clamp<DWORD>(end, start, static_cast<DWORD>(text.size()));
   return win32::FromWide(std::wstring_view(text).substr(start, end - start));
+}
+
+}  // namespace
+
+std::string SelectedText(const TMemo& memo) {
+  // The report's window holds its lines joined with CR LF, as TMemo::Text does.
+  return SelectionOf(memo.Handle().hwnd);
+}
+
+std::string SelectedText(const TEdit& edit) {
+  return SelectionOf(edit.Handle().hwnd);
 }
 
 std::vector<std::string> ShownLines(const TMemo& memo) {
@@ -481,4 +493,49 @@ std::vector<std::string> ShownLines(const TMemo& memo) {
 int ShownPosition(const TProgressBar& bar) {
   const HWND window = bar.Handle().hwnd;
   return window != nullptr ? static_cast<int>(SendMessageW(window, PBM_GETPOS, 0, 0)) : 0;
+}
+
+void Click(TButton& button) {
+  if (button.Enabled() && button.OnClick) button.OnClick();
+}
+
+std::string CaptionOf(const TLabel& label) {
+  return win32::ControlText(label.Handle());
+}
+
+std::string CaptionOf(const TButton& button) {
+  return win32::ControlText(button.Handle());
+}
+
+bool NamesControl(const TLabel& label, const TWinControl& control) {
+  return label.Handle().focus_control == &control;
+}
+
+bool HasFocus(const TWinControl& control) {
+  return control.Handle().hwnd != nullptr && GetFocus() == control.Handle().hwnd;
+}
+
+int WidthOf(const TWinControl& control) {
+  return control.Handle().bounds.right - control.Handle().bounds.left;
+}
+
+int HeightOf(const TWinControl& control) {
+  return control.Handle().bounds.bottom - control.Handle().bounds.top;
+}
+
+bool IsShown(const TForm& form) {
+  return form.Handle().hwnd != nullptr && IsWindowVisible(form.Handle().hwnd);
+}
+
+std::string ClipboardText() {
+  const win32::OpenedClipboard clipboard;
+  if (!clipboard) return {};
+  const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  if (data == nullptr) return {};
+  const win32::GlobalLockScope lock(data);
+  if (lock.data() == nullptr) return {};
+  // Text on the clipboard need not end where its memory ends: up to the first NUL, within it.
+  const std::size_t units = GlobalSize(data) / sizeof(wchar_t);
+  const auto* text = static_cast<const wchar_t*>(lock.data());
+  return win32::FromWide(std::wstring_view(text, wcsnlen(text, units)));
 }
