@@ -183,11 +183,46 @@ void ProcessMessages() {
 
 namespace {
 
+// The clipboard while it is open; busy with another program, it is tried a few more times.
+class OpenedClipboard {
+ public:
+  OpenedClipboard() {
+    for (int attempt = 0; attempt < 10 && !open_; ++attempt) {
+      open_ = OpenClipboard(win32::MainWindow()) != FALSE;
+      if (!open_) Sleep(20);
+    }
+  }
+  ~OpenedClipboard() {
+    if (open_) CloseClipboard();
+  }
+  OpenedClipboard(const OpenedClipboard&) = delete;
+  OpenedClipboard& operator=(const OpenedClipboard&) = delete;
+  explicit operator bool() const { return open_; }
+
+ private:
+  bool open_ = false;
+};
+
 // Global memory until the clipboard takes it over.
 struct GlobalFreeDeleter {
   void operator()(void* memory) const { GlobalFree(memory); }
 };
 using UniqueGlobal = std::unique_ptr<void, GlobalFreeDeleter>;
+
+class GlobalLockScope {
+ public:
+  explicit GlobalLockScope(HGLOBAL memory) : memory_(memory), data_(GlobalLock(memory)) {}
+  ~GlobalLockScope() {
+    if (data_ != nullptr) GlobalUnlock(memory_);
+  }
+  GlobalLockScope(const GlobalLockScope&) = delete;
+  GlobalLockScope& operator=(const GlobalLockScope&) = delete;
+  void* data() const { return data_; }
+
+ private:
+  HGLOBAL memory_;
+  void* data_;
+};
 
 }  // namespace
 
@@ -197,15 +232,28 @@ void SetClipboardText(const std::string& Text) {
   UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
   if (memory == nullptr) return;
   {
-    const win32::GlobalLockScope lock(memory.get());
+    const GlobalLockScope lock(memory.get());
     if (lock.data() == nullptr) return;
     std::memcpy(lock.data(), text.c_str(), bytes);
   }
-  const win32::OpenedClipboard clipboard;
+  const OpenedClipboard clipboard;
   if (!clipboard || !EmptyClipboard()) return;
   // The clipboard owns the memory once it has taken it.
   if (SetClipboardData(CF_UNICODETEXT, memory.get()) != nullptr)
     static_cast<void>(memory.release());
+}
+
+std::string win32::ClipboardText() {
+  const OpenedClipboard clipboard;
+  if (!clipboard) return {};
+  const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  if (data == nullptr) return {};
+  const GlobalLockScope lock(data);
+  if (lock.data() == nullptr) return {};
+  // Text on the clipboard need not end where its memory ends: up to the first NUL, within it.
+  const std::size_t units = GlobalSize(data) / sizeof(wchar_t);
+  const auto* text = static_cast<const wchar_t*>(lock.data());
+  return win32::FromWide(std::wstring_view(text, wcsnlen(text, units)));
 }
 
 // Errors
@@ -229,15 +277,4 @@ void win32::ShowEscapedException() noexcept {
   } catch (...) {
     // Even the box failed (no memory left): nothing more can be shown.
   }
-}
-
-win32::OpenedClipboard::OpenedClipboard() {
-  for (int attempt = 0; attempt < 10 && !open_; ++attempt) {
-    open_ = OpenClipboard(win32::MainWindow()) != FALSE;
-    if (!open_) Sleep(20);
-  }
-}
-
-win32::OpenedClipboard::~OpenedClipboard() {
-  if (open_) CloseClipboard();
 }

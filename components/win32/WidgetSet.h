@@ -175,34 +175,8 @@ std::wstring WindowText(HWND window);
 // A control's text, or the text it had as its window went.
 std::string ControlText(const TWinControl::Impl& control);
 
-// The clipboard while it is open; busy with another program, it is tried a few more times.
-class OpenedClipboard {
- public:
-  OpenedClipboard();
-  ~OpenedClipboard();
-  OpenedClipboard(const OpenedClipboard&) = delete;
-  OpenedClipboard& operator=(const OpenedClipboard&) = delete;
-  explicit operator bool() const { return open_; }
-
- private:
-  bool open_ = false;
-};
-
-// Global memory locked for as long as it lives.
-class GlobalLockScope {
- public:
-  explicit GlobalLockScope(HGLOBAL memory) : memory_(memory), data_(GlobalLock(memory)) {}
-  ~GlobalLockScope() {
-    if (data_ != nullptr) GlobalUnlock(memory_);
-  }
-  GlobalLockScope(const GlobalLockScope&) = delete;
-  GlobalLockScope& operator=(const GlobalLockScope&) = delete;
-  void* data() const { return data_; }
-
- private:
-  HGLOBAL memory_;
-  void* data_;
-};
+// The clipboard's text, as the window tests read it back.
+std::string ClipboardText();
 
 // The control object's side of a child window, or null when it is none of ours.
 TWinControl::Impl* ControlOfWindow(HWND window);

@@ -528,14 +528,5 @@ bool IsShown(const TForm& form) {
 }
 
 std::string ClipboardText() {
-  const win32::OpenedClipboard clipboard;
-  if (!clipboard) return {};
-  const HANDLE data = GetClipboardData(CF_UNICODETEXT);
-  if (data == nullptr) return {};
-  const win32::GlobalLockScope lock(data);
-  if (lock.data() == nullptr) return {};
-  // Text on the clipboard need not end where its memory ends: up to the first NUL, within it.
-  const std::size_t units = GlobalSize(data) / sizeof(wchar_t);
-  const auto* text = static_cast<const wchar_t*>(lock.data());
-  return win32::FromWide(std::wstring_view(text, wcsnlen(text, units)));
+  return win32::ClipboardText();
 }
