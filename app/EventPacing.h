@@ -3,10 +3,9 @@
 
 #include <chrono>
 
-// The longest time between two turns of event handling while the file is read without waiting.
-// Steps come every 512 KiB, about a thousand a second from the page cache. A turn at each of them
-// (3 to 15 us of a system call and Qt's bookkeeping, though nearly always nothing was waiting)
-// cost up to 60 ms of the 4 s that a 2 GiB file takes; nobody can tell 10 ms from at once.
+// The longest time between two turns of event handling while the file is read without waiting:
+// a turn at every step (one each 512 KiB) costs the hashing time, and nobody can tell 10 ms from
+// at once.
 inline constexpr std::chrono::milliseconds kEventInterval{10};
 
 // Tells, step by step, whether the window's events are due: at the first step, then once

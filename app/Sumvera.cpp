@@ -22,10 +22,9 @@ int main(int argc, char* argv[]) {
   // starts.
   std::setlocale(LC_ALL, "");
   static_cast<void>(platform::SystemCodeset());
-  // The file's MD5 need not wait for a window that is slow to come (under Wine the first window
-  // waits a quarter of a second for the desktop): its head start is set up now, before the widget
-  // set, and hashes on a core of its own once the widget set's delay has passed. The widget set's
-  // own options all begin with '-': a first argument that does not is the file, as the widget set
+  // The file's MD5 need not wait for a window that is slow to come: its head start is set up now
+  // and hashes on a core of its own once the widget set's delay has passed. The widget set's own
+  // options all begin with '-': a first argument that does not is the file, as the widget set
   // will leave it. The analysis takes the head start only for the very name that it analyses.
   const std::vector<std::string> arguments = platform::CommandLine(argc, argv);
   if (arguments.size() > 1 && !arguments[1].empty() && arguments[1].front() != '-')

@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 
+#include "app/Unit1Layout.h"
+
 std::string CurrentDigest;
 std::string CurrentDigestPath;
 std::map<digest::HashKind, std::string> CurrentShaDigests;
@@ -7,13 +9,6 @@ std::int64_t CurrentFileSize = 0;
 std::vector<std::string> ProgramArguments;
 std::unique_ptr<digest::HeadStart> CommandLineHeadStart;
 TForm1* Form1 = nullptr;
-
-namespace {
-
-constexpr int kClientWidth = 489;
-constexpr int kClientHeight = 297;
-
-}  // namespace
 
 TForm1::TForm1()
     : Label1(*this),
@@ -45,37 +40,38 @@ TForm1::~TForm1() {
 
 void TForm1::BuildControls() {
   SetCaption("Sumvera");
-  SetClientSize(kClientWidth, kClientHeight);
+  const Form1Layout& layout = kForm1Layout;
+  SetClientSize(layout.ClientWidth, layout.ClientHeight);
 
-  Label1.SetBounds(10, 12, 184, 16);
+  PlaceControl(Label1, layout.Label1);
   Label1.SetCaption("比較用ハッシュ値(MD5)：");
   // The label names the field for screen readers.
   Label1.SetFocusControl(&Edit1);
 
-  Edit1.SetBounds(200, 8, 281, 24);
+  PlaceControl(Edit1, layout.Edit1);
 
-  Memo1.SetBounds(8, 72, 473, 169);
+  PlaceControl(Memo1, layout.Memo1);
   Memo1.Append("対象ファイルをドロップして下さい。");
 
   struct ButtonSpec {
     TButton& button;
-    int left, top;
+    const ControlBounds& bounds;
     const char* caption;
     bool enabled;
   };
   const ButtonSpec buttons[] = {
-      {Button4, 248, 40, "&MD5↑", false},      {Button7, 344, 40, "Com&pare", false},
-      {Button1, 8, 250, "C&lear", true},       {Button2, 104, 250, "&Copy", false},
-      {Button6, 200, 250, "MD5 &Save", false}, {Button5, 296, 250, "C&ancel", false},
-      {Button3, 392, 250, "Cl&ose", true},
+      {Button4, layout.Button4, "&MD5↑", false},     {Button7, layout.Button7, "Com&pare", false},
+      {Button1, layout.Button1, "C&lear", true},     {Button2, layout.Button2, "&Copy", false},
+      {Button6, layout.Button6, "MD5 &Save", false}, {Button5, layout.Button5, "C&ancel", false},
+      {Button3, layout.Button3, "Cl&ose", true},
   };
   for (const ButtonSpec& spec : buttons) {
-    spec.button.SetBounds(spec.left, spec.top, 89, 25);
+    PlaceControl(spec.button, spec.bounds);
     spec.button.SetCaption(spec.caption);
     spec.button.SetEnabled(spec.enabled);
   }
 
-  ProgressBar1.SetBounds(0, kClientHeight - 16, kClientWidth, 16);
+  PlaceControl(ProgressBar1, layout.ProgressBar1);
   ProgressBar1.SetPosition(0);
 
   // What screen readers say of the controls that have no caption, in the window's own words.
@@ -119,10 +115,6 @@ void TForm1::BuildControls() {
   Memo1.OnKeyDown = [this](const TKeyPress& key) { return Memo1KeyDown(key); };
   OnActivate = [this] { FormActivate(); };
   OnClose = [this] { FormClose(); };
-}
-
-void TForm1::SetReportCursorBusy(bool busy) {
-  Memo1.SetCursor(busy ? TCursor::crHourGlass : TCursor::crDefault);
 }
 
 TPoint TForm1::ReportBoxPosition() const {

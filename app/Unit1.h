@@ -143,8 +143,6 @@ class TForm1 : public TForm {
   // A report line is UTF-8: the program's own words, and outside bytes (names, version texts)
   // joined to them through ForReportLine, so that each is read in its own encoding.
   void ReportLine(const std::string& line);
-  // The busy cursor over the report, or the report's own text cursor.
-  void SetReportCursorBusy(bool busy);
   void ReplaceReportLine(const std::string& line);
   void ShowReadFailure();
   void ShowExpectedDigest(const std::string& digest);

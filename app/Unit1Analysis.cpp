@@ -12,6 +12,7 @@
 #include "analysis/LongPath.h"
 #include "analysis/PathParts.h"
 #include "analysis/ReportFormat.h"
+#include "app/Scopes.h"
 #include "app/Unit1.h"
 #include "components/Application.h"
 #include "components/LocalText.h"
@@ -84,34 +85,6 @@ FileLooks LookAt(
   return looks;
 }
 
-// Gives a value for as long as it lives, then the one it had before.
-template <typename T>
-class ValueScope {
- public:
-  ValueScope(T& value, T scoped)
-      : value_(value), previous_(std::exchange(value, std::move(scoped))) {}
-  ~ValueScope() { value_ = std::move(previous_); }
-  ValueScope(const ValueScope&) = delete;
-  ValueScope& operator=(const ValueScope&) = delete;
-
- private:
-  T& value_;
-  T previous_;
-};
-
-// Marks the form busy with an analysis for as long as it lives.
-class AnalysisScope {
- public:
-  explicit AnalysisScope(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-  ~AnalysisScope() { flag_ = previous_; }
-  AnalysisScope(const AnalysisScope&) = delete;
-  AnalysisScope& operator=(const AnalysisScope&) = delete;
-
- private:
-  bool& flag_;
-  bool previous_;
-};
-
 }  // namespace
 
 void TForm1::ReportLine(const std::string& line) {
@@ -124,7 +97,8 @@ void TForm1::ReplaceReportLine(const std::string& line) {
 
 void TForm1::ShowReadFailure() {
   // The box is shown over a normal cursor, not the busy one of the analysis.
-  if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);
+  std::optional<ReportCursorScope> normal_cursor;
+  if (CurrentFileSize >= kBusyCursorSize) normal_cursor.emplace(Memo1, TCursor::crDefault);
   MessageDlgPos(this, "ファイルを読み込めませんでした。\n" + ToDisplay(ReadFailure().message()),
                 TMsgDlgType::mtWarning, ReportBoxPosition());
 }
@@ -141,7 +115,7 @@ void TForm1::AnalyzeFile(const std::string& path) {
                                            }).value_or(std::nullopt);
   if (!found) return;
   const std::string& resolved = *found;
-  AnalysisScope busy(analysing_);
+  const ValueScope<bool> busy(analysing_, true);
   // The buttons go off at once: the window answers while the medium is looked at, and nothing but
   // the field and its drops may act before the report is rebuilt.
   for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
@@ -188,7 +162,8 @@ void TForm1::AnalyzeFile(const std::string& path) {
   Update();
   ProcessMessages();
 
-  if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(true);
+  std::optional<ReportCursorScope> busy_cursor;
+  if (CurrentFileSize >= kBusyCursorSize) busy_cursor.emplace(Memo1, TCursor::crHourGlass);
 
   if (CurrentFileSize < 0 || closing_) {
     ReplaceReportLine(kHashLine);
@@ -221,7 +196,7 @@ void TForm1::AnalyzeFile(const std::string& path) {
     if (read_failed && !closing_) ShowReadFailure();
   }
 
-  if (CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);
+  busy_cursor.reset();
   ProgressBar1.SetPosition(0);
   if (!CurrentDigest.empty()) {
     Button4.SetEnabled(true);
@@ -238,7 +213,7 @@ bool TForm1::ObtainExpectedKindDigest(TWinControl& refocus) {
   // As during an analysis: the buttons off, the bar and Cancel, drops onto the report waiting.
   // At the end of an analysis that analysis puts the buttons back itself.
   const bool within_analysis = analysing_;
-  AnalysisScope busy(analysing_);
+  const ValueScope<bool> busy(analysing_, true);
   for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
     button->SetEnabled(false);
   // A line of an earlier hashing of this kind at the end of the report gives way, as an earlier
@@ -252,8 +227,8 @@ bool TForm1::ObtainExpectedKindDigest(TWinControl& refocus) {
   ProgressBar1.SetPosition(0);
   Update();
   ProcessMessages();
-  const bool large = CurrentFileSize >= kBusyCursorSize;
-  if (large) SetReportCursorBusy(true);
+  std::optional<ReportCursorScope> busy_cursor;
+  if (CurrentFileSize >= kBusyCursorSize) busy_cursor.emplace(Memo1, TCursor::crHourGlass);
   bool hashed = false;
   if (!closing_) {
     Button5.SetEnabled(true);
@@ -263,7 +238,7 @@ bool TForm1::ObtainExpectedKindDigest(TWinControl& refocus) {
   }
   ReplaceReportLine(analysis::ExtraDigestLine(*kind, hashed ? CurrentShaDigests[*kind] : ""));
   if (ReadFailure() && !closing_) ShowReadFailure();
-  if (large && !within_analysis) SetReportCursorBusy(false);
+  busy_cursor.reset();  // busy still, within an analysis of a large file
   ProgressBar1.SetPosition(0);
   if (!within_analysis) {
     for (TButton* button : {&Button1, &Button2, &Button3}) button->SetEnabled(true);

@@ -2,25 +2,10 @@
 
 #include "analysis/ChecksumFile.h"
 #include "analysis/ChecksumList.h"
+#include "app/Scopes.h"
 #include "app/Unit1.h"
 #include "components/Application.h"
 #include "components/LocalText.h"
-
-namespace {
-
-// Marks MD5 Save as writing for as long as it lives.
-class SavingScope {
- public:
-  explicit SavingScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~SavingScope() { flag_ = false; }
-  SavingScope(const SavingScope&) = delete;
-  SavingScope& operator=(const SavingScope&) = delete;
-
- private:
-  bool& flag_;
-};
-
-}  // namespace
 
 const std::string& TForm1::FileForLists() const {
   // While a file is analysed the digest to come is its own, whatever was hashed before.
@@ -49,7 +34,7 @@ void TForm1::LoadListedDigest(const std::string& path) {
 void TForm1::Button6Click() {
   // Only a computed digest is worth a file; a checksum file without one would be read as none.
   if (CurrentDigest.empty() || CurrentDigestPath.empty() || saving_) return;
-  const SavingScope saving(saving_);
+  const ValueScope<bool> saving(saving_, true);
   // The digest and its file as they are now: the window answers while the file is written, and
   // an analysis started meanwhile changes both.
   const auto failure = AwayFromWindow([digest = CurrentDigest, path = CurrentDigestPath] {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analysis/Comparison.h"
+#include "app/Scopes.h"
 #include "app/Unit1.h"
 #include "components/Application.h"
 #include "components/LocalText.h"
@@ -29,7 +30,9 @@ void TForm1::CompareAndReport(bool end_of_analysis) {
   }
 
   // The box is shown over a normal cursor, not the busy one of the analysis.
-  if (end_of_analysis && CurrentFileSize >= kBusyCursorSize) SetReportCursorBusy(false);
+  std::optional<ReportCursorScope> normal_cursor;
+  if (end_of_analysis && CurrentFileSize >= kBusyCursorSize)
+    normal_cursor.emplace(Memo1, TCursor::crDefault);
 
   const TMsgDlgType type = outcome == analysis::ComparisonOutcome::kEqual
                                ? TMsgDlgType::mtInformation

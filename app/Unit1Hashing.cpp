@@ -22,8 +22,7 @@ bool HandleWindowEvents(TForm1& form, EventPacer& pacer) {
 
 // One progress step: move the bar when its position changes, then let the window breathe when
 // its events are due (EventPacer); Cancel is looked at in every step. The new position is painted
-// at once, and only it: the bar is all that changed, and painting the whole window a hundred
-// times over cost more than a tenth of a second per file.
+// at once, and only the bar: it is all that changed.
 bool TakeProgressStep(TForm1& form, EventPacer& pacer, std::int64_t bytes_read) {
   const auto position = digest::ProgressPosition(bytes_read, CurrentFileSize);
   if (position && *position != form.ProgressBar1.Position()) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "app/Scopes.h"
 #include "app/Unit1.h"
 #include "components/Application.h"
 
@@ -12,30 +13,15 @@ namespace {
 // shows over the report until it ends.
 constexpr int kSlicesBeforeBusyCursor = 2;
 
-// Shows the busy cursor over the report for as long as it lives, then the cursor it had before.
-class BusyReportCursor {
- public:
-  explicit BusyReportCursor(TMemo& report) : report_(report), previous_(report.Cursor()) {
-    report_.SetCursor(TCursor::crHourGlass);
-  }
-  ~BusyReportCursor() { report_.SetCursor(previous_); }
-  BusyReportCursor(const BusyReportCursor&) = delete;
-  BusyReportCursor& operator=(const BusyReportCursor&) = delete;
-
- private:
-  TMemo& report_;
-  TCursor previous_;
-};
-
 }  // namespace
 
 bool TForm1::AwaitStep(const std::function<bool(std::chrono::milliseconds)>& ended) {
   // Cancel gives a step up where the design enables it: while it is enabled, during the hashing.
   const bool cancellable = Button5.Enabled();
-  std::optional<BusyReportCursor> busy;
+  std::optional<ReportCursorScope> busy;
   for (int slice = 1;; ++slice) {
     if (ended(kStepSlice)) return true;
-    if (slice == kSlicesBeforeBusyCursor) busy.emplace(Memo1);
+    if (slice == kSlicesBeforeBusyCursor) busy.emplace(Memo1, TCursor::crHourGlass);
     ProcessMessages();
     if (closing_ || (cancellable && !Button5.Enabled())) return false;
   }

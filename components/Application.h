@@ -22,19 +22,13 @@ class TApplication {
   // encoding on POSIX, UTF-8 on Windows (taken from the system's wide command line).
   std::vector<std::string> Arguments() const;
 
-  // How long after the program's start the digest of the file named on the command line waits
-  // before it begins beside the window that is being built (digest::HeadStart's delay). Hashing
-  // beside the window slows its building, whatever the hashing's priority. Where the first window
-  // shows within a tenth of a second, the analysis takes the file over soon after: the hashing
-  // waits, and begins only if the window is slow to come. Where the first window waits on other
-  // processes for longer, hashing begins at once.
+  // How long the digest of the file named on the command line waits before it begins beside the
+  // window being built (digest::HeadStart's delay): hashing beside the window slows its building,
+  // so it waits where the window comes soon and the analysis takes the file over.
   static std::chrono::milliseconds HeadStartDelay();
 
-  // Begins, on a thread of its own, what the first window will wait for, so that it is under way
-  // while main goes on with the program's start; the application object waits for it. Called
-  // first in main, after platform::PrepareProgramEnd. Win32: the desktop (under Wine the first
-  // window of a session waits for Wine's desktop process to start, a quarter of a second and
-  // more). Qt: nothing; Qt's start belongs to the main thread.
+  // Begins, on a thread of its own, what the first window will wait for (the desktop on Win32;
+  // nothing on Qt), so that it overlaps main's start; called first in main.
   static void PrepareDesktop();
 
   // Shows `MainForm`, makes it the active window once the event loop runs, and handles events until
@@ -51,9 +45,8 @@ class TApplication {
 // Handles the window events that are waiting (paints, clicks, keys, closing), then returns.
 void ProcessMessages();
 
-// The clipboard's text.
+// Puts `Text` on the clipboard.
 void SetClipboardText(const std::string& Text);
-std::string ClipboardText();
 
 enum class TMsgDlgType {
   mtInformation,  // information icon, caption "情報"

@@ -6,11 +6,13 @@
 // (pixels at 96 DPI), which a widget set scales to the screen.
 //
 // Only what the form needs is here: texts, enabled states, focus, report lines, positions, the
-// cursor over the report, and the few events the form handles.
+// cursor over the report, and the few events the form handles. What only the tests look at is
+// the window driver's (tests/support/WindowDriver.h).
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TForm;
 
@@ -49,13 +51,10 @@ class TWinControl {
   void SetBounds(int Left, int Top, int Width, int Height);
   int Left() const;
   int Top() const;
-  int Width() const;
-  int Height() const;
 
   bool Enabled() const;
   void SetEnabled(bool Value);
 
-  bool Focused() const;
   void SetFocus();
 
   // Paints at once what is waiting to be painted, and nothing else.
@@ -80,10 +79,8 @@ class TWinControl {
 class TLabel : public TWinControl {
  public:
   explicit TLabel(TForm& Owner);
-  std::string Caption() const;
   void SetCaption(const std::string& Value);
-  // The control that the label names, or nullptr.
-  TWinControl* FocusControl() const;
+  // Names `Value` (nullptr: no control).
   void SetFocusControl(TWinControl* Value);
 };
 
@@ -95,7 +92,6 @@ class TEdit : public TWinControl {
   void SetText(const std::string& Value);
   void Clear();
   void SelectAll();
-  std::string SelText() const;
   // Raised whenever the text changes, by the user or by the program.
   TNotifyEvent OnChange;
   TKeyEvent OnKeyDown;
@@ -113,7 +109,6 @@ class TMemo : public TWinControl {
   void ReplaceLast(const std::string& Line);
   // The last line; empty when the report is empty.
   std::string LastLine() const;
-  int LineCount() const;
   // The whole report, its lines joined with CR LF; empty when there are none.
   std::string Text() const;
   void SelectAll();
@@ -121,16 +116,17 @@ class TMemo : public TWinControl {
   void SetCursor(TCursor Value);
   TCursor Cursor() const;
   TKeyEvent OnKeyDown;
+
+ private:
+  // The lines as the program wrote them; the window shows the same.
+  std::vector<std::string> lines_;
 };
 
 // A push button; '&' in its caption marks the Alt accelerator.
 class TButton : public TWinControl {
  public:
   explicit TButton(TForm& Owner);
-  std::string Caption() const;
   void SetCaption(const std::string& Value);
-  // Clicks the button as the user would (nothing happens while it is disabled).
-  void Click();
   TNotifyEvent OnClick;
 };
 
@@ -139,8 +135,13 @@ class TProgressBar : public TWinControl {
  public:
   explicit TProgressBar(TForm& Owner);
   int Position() const;
-  // Moves the bar; the new position is painted at the next Update or event processing.
+  // Moves the bar, a value outside 0 to 100 to the nearer end; the new position is painted at the
+  // next Update or event processing.
   void SetPosition(int Value);
+
+ private:
+  // Kept here: the hashing asks for it at every step, and asking the window is a round trip.
+  int position_ = 0;
 };
 
 // A top-level window of fixed size, with the system menu and minimise only.
@@ -163,7 +164,6 @@ class TForm {
   // Asks the window to close, as the user's close button does: OnClose is raised, the window goes
   // and the program ends once the handler that is running (if any) returns to the event loop.
   void Close();
-  bool Visible() const;
   // Restores the window when minimised, raises it and makes it the active window.
   void BringToFront();
   // Paints at once what is waiting to be painted in the whole window.

@@ -41,5 +41,14 @@ class TFileDrop {
   struct Impl;
 
  private:
+  // Hands a drop's paths to OnDropFiles, unless the component was switched off or let go of its
+  // control since the drop began.
+  void Deliver(std::vector<std::string> paths);
+  // The control is being destroyed: the component lets go of it without a call on it.
+  void ControlGone();
+
+  TWinControl* control_ = nullptr;
+  bool active_ = true;
+  std::vector<std::string> files_;
   std::unique_ptr<Impl> impl_;
 };

@@ -88,26 +88,7 @@ if [ "${SUMVERA_GPGV_REFRESH:-0}" != 1 ] && [ -z "${SUMVERA_GPGV_DEBIAN_VERSION:
 fi
 
 # --- The packages that the build needs ---
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing missing packages: ${missing[*]}"
-  if [ "$(id -u)" -eq 0 ]; then
-    sudo=()
-  elif command -v sudo >/dev/null 2>&1; then
-    sudo=(sudo)
-  else
-    echo "These packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
-    exit 1
-  fi
-  "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-    "${missing[@]}"
-fi
+"$(dirname "$script")/install-deps.sh" packages "${packages[@]}"
 
 # --- The source, from Debian's archive ---
 # apt works here on a source list, a package-list folder and caches of its own: the deb-src twin of

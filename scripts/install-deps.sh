@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Sumvera needs and that are missing; installs nothing when all
-# are there. Usage: scripts/install-deps.sh run|test|smoke|package|screenshot|windows
+# are there. Usage: scripts/install-deps.sh run|test|smoke|package|screenshot|windows|packages NAME...
 #   run         build and start the program
 #   test        run: and the test suites, benchmarks and fuzzers
 #   smoke       start the program on a virtual display and close it (scripts/smoke-start.sh)
@@ -9,6 +9,7 @@
 #   screenshot  run: and take the README's screenshot under Xvfb
 #   windows     cross-build for Windows with MinGW-w64 and run its tests under Wine on Xvfb
 #               (scripts/build-windows.sh); NSIS and zip for its installer and archive
+#   packages NAME...  the packages named (for scripts that keep their own list)
 set -euo pipefail
 
 # OpenSSL's libcrypto computes the SHA digests (libssl-dev brings its headers and libssl3 with it).
@@ -37,7 +38,8 @@ case "${1:-run}" in
   package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
   screenshot) wanted=("${run_packages[@]}" "${screenshot_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
-  *) echo "usage: $0 run|test|smoke|package|screenshot|windows" >&2; exit 2 ;;
+  packages) shift; wanted=("$@") ;;
+  *) echo "usage: $0 run|test|smoke|package|screenshot|windows|packages NAME..." >&2; exit 2 ;;
 esac
 
 missing=()

@@ -4,9 +4,8 @@
 //
 // GCC's libssp, which has the checked functions for MinGW-w64, has this end too, but in the one
 // object that also sets up the stack protector's guard value (which this program, built without
-// -fstack-protector, does not use) by opening a cryptographic service provider before main. That
-// cost a sixth of the whole start under Wine (60 ms of 0.35 s). Defined here, in the program's
-// own objects, it keeps that object out of the program.
+// -fstack-protector, does not use) by opening a cryptographic service provider before main, a
+// slow start. Defined here, in the program's own objects, it keeps that object out.
 
 #include <windows.h>
 

@@ -63,9 +63,8 @@ TApplication::TApplication(int& argc, char** argv) : impl_(std::make_unique<Impl
 void TApplication::PrepareDesktop() {}
 
 std::chrono::milliseconds TApplication::HeadStartDelay() {
-  // The window shows 60-80 ms after main on X, and the analysis takes the file over soon after.
-  // A hashing beside it, even at the lowest priority, made the window 10-20 ms later (Xvfb on two
-  // cores) and won 2-3 % of a 2 GiB file's three seconds.
+  // On X the window shows, and the analysis takes the file over, well within this: a hashing
+  // beside it would only make the window later.
   return std::chrono::milliseconds(150);
 }
 
@@ -90,10 +89,6 @@ void ProcessMessages() {
 
 void SetClipboardText(const std::string& Text) {
   QGuiApplication::clipboard()->setText(ProgramText(Text));
-}
-
-std::string ClipboardText() {
-  return Utf8(QGuiApplication::clipboard()->text());
 }
 
 void ShowException(const std::string& What) {

@@ -15,11 +15,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "components/WidgetSetHooks.h"
 #include "components/qt/QtAccess.h"
 #include "components/qt/QtImpl.h"
 #include "components/qt/TextCodec.h"
@@ -135,12 +135,6 @@ int TWinControl::Left() const {
 int TWinControl::Top() const {
   return impl_->Widget().y();
 }
-int TWinControl::Width() const {
-  return impl_->Widget().width();
-}
-int TWinControl::Height() const {
-  return impl_->Widget().height();
-}
 
 bool TWinControl::Enabled() const {
   return impl_->Widget().isEnabled();
@@ -149,9 +143,6 @@ void TWinControl::SetEnabled(bool Value) {
   impl_->Widget().setEnabled(Value);
 }
 
-bool TWinControl::Focused() const {
-  return impl_->Widget().hasFocus();
-}
 void TWinControl::SetFocus() {
   impl_->Widget().setFocus();
 }
@@ -171,21 +162,13 @@ void TWinControl::SetAccessibleDescription(const std::string& Description) {
 
 TLabel::TLabel(TForm& Owner) : TWinControl(NewControl<QLabel>(Owner)) {}
 
-std::string TLabel::Caption() const {
-  return Utf8(Label(*this).text());
-}
 void TLabel::SetCaption(const std::string& Value) {
   Label(*this).setText(ProgramText(Value));
 }
 
-TWinControl* TLabel::FocusControl() const {
-  // A control that is gone no longer counts: Qt forgets a buddy when it is deleted.
-  return Label(*this).buddy() != nullptr ? Handle().focus_control : nullptr;
-}
 void TLabel::SetFocusControl(TWinControl* Value) {
   // The label names the control for screen readers, and its accelerator focuses it.
   Label(*this).setBuddy(Value != nullptr ? &NativeWidget(*Value) : nullptr);
-  Handle().focus_control = Value;
 }
 
 // ---- TEdit ----
@@ -211,9 +194,6 @@ void TEdit::Clear() {
 void TEdit::SelectAll() {
   Edit(*this).selectAll();
 }
-std::string TEdit::SelText() const {
-  return Utf8(Edit(*this).selectedText());
-}
 
 // ---- TMemo: the report as a list of lines, one text block per line ----
 
@@ -237,47 +217,24 @@ TMemo::TMemo(TForm& Owner) : TWinControl(NewControl<QPlainTextEdit>(Owner)) {
   FilterKeys(Handle(), OnKeyDown);
 }
 
-void TMemo::Clear() {
-  Memo(*this).clear();
+void widgetset::ShowMemoCleared(TMemo& memo) {
+  Memo(memo).clear();
 }
 
-void TMemo::Append(const std::string& Line) {
+void widgetset::ShowMemoLineAppended(TMemo& memo, const std::string& line, bool first) {
   // An empty document still has one empty block; the first line goes into it.
-  if (LineCount() == 0) {
-    Memo(*this).setPlainText(ProgramText(Line));
+  if (first) {
+    Memo(memo).setPlainText(ProgramText(line));
     return;
   }
-  Memo(*this).appendPlainText(ProgramText(Line));
+  Memo(memo).appendPlainText(ProgramText(line));
 }
 
-void TMemo::ReplaceLast(const std::string& Line) {
-  if (LineCount() == 0) {
-    Append(Line);
-    return;
-  }
-  QTextCursor cursor(Memo(*this).document()->lastBlock());
+void widgetset::ShowMemoLastLineReplaced(TMemo& memo, const std::string& /*previous*/,
+                                         const std::string& line) {
+  QTextCursor cursor(Memo(memo).document()->lastBlock());
   cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-  cursor.insertText(ProgramText(Line));
-}
-
-std::string TMemo::LastLine() const {
-  if (LineCount() == 0) return {};
-  return Utf8(Memo(*this).document()->lastBlock().text());
-}
-
-int TMemo::LineCount() const {
-  const QTextDocument* document = Memo(*this).document();
-  if (document->blockCount() == 1 && document->firstBlock().text().isEmpty()) return 0;
-  return document->blockCount();
-}
-
-std::string TMemo::Text() const {
-  if (LineCount() == 0) return {};
-  QStringList lines;
-  for (QTextBlock block = Memo(*this).document()->firstBlock(); block.isValid();
-       block = block.next())
-    lines.append(block.text());
-  return Utf8(lines.join(QStringLiteral("\r\n")));
+  cursor.insertText(ProgramText(line));
 }
 
 void TMemo::SelectAll() {
@@ -308,14 +265,8 @@ TButton::TButton(TForm& Owner) : TWinControl(NewControl<QPushButton>(Owner)) {
   });
 }
 
-std::string TButton::Caption() const {
-  return Utf8(Button(*this).text());
-}
 void TButton::SetCaption(const std::string& Value) {
   Button(*this).setText(ProgramText(Value));
-}
-void TButton::Click() {
-  Button(*this).click();
 }
 
 // ---- TProgressBar ----
@@ -328,11 +279,8 @@ TProgressBar::TProgressBar(TForm& Owner) : TWinControl(NewControl<QProgressBar>(
   bar.setFocusPolicy(Qt::NoFocus);
 }
 
-int TProgressBar::Position() const {
-  return Bar(*this).value();
-}
-void TProgressBar::SetPosition(int Value) {
-  Bar(*this).setValue(Value);
+void widgetset::ShowProgressPosition(TProgressBar& bar, int position) {
+  Bar(bar).setValue(position);
 }
 
 // ---- TForm ----
@@ -382,9 +330,6 @@ void TForm::Show() {
 }
 void TForm::Close() {
   impl_->close();
-}
-bool TForm::Visible() const {
-  return impl_->isVisible();
 }
 
 void TForm::BringToFront() {

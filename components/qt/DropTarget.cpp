@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include "components/WidgetSetHooks.h"
 #include "components/qt/QtAccess.h"
 
 namespace {
@@ -38,35 +39,35 @@ std::vector<std::string> LocalPathsOf(const QMimeData* mime) {
 
 struct TFileDrop::Impl : QObject {
   explicit Impl(TFileDrop& owner) : owner_(owner) {}
-  ~Impl() override {
-    SetActive(false);
-    Detach();
-  }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
-  void SetControl(TWinControl* control) {
-    if (control == control_) return;
-    const bool active = active_;
-    SetActive(false);
-    Detach();
-    if (control != nullptr) Attach(control);
-    SetActive(active);
+  void AcceptDrops(bool accept) {
+    widget_->setAcceptDrops(accept);
+    surface_->setAcceptDrops(accept);
   }
 
-  void SetActive(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    if (control_ != nullptr) AcceptDrops(active_);
+  void Attach(TWinControl& control, bool accept) {
+    widget_ = &NativeWidget(control);
+    surface_ = &DropSurface(control);
+    widget_->installEventFilter(this);
+    surface_->installEventFilter(this);
+    AcceptDrops(accept);
+    // The component learns of its control's end and lets go of it then.
+    destroyed_ = connect(widget_, &QObject::destroyed, this, [this] { ControlDestroyed(); });
   }
 
-  TWinControl* control_ = nullptr;
-  bool active_ = true;
-  std::vector<std::string> files_;
+  void Detach() {
+    if (widget_ == nullptr) return;
+    disconnect(destroyed_);
+    surface_->removeEventFilter(this);
+    widget_->removeEventFilter(this);
+    Forget();
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (control_ == nullptr || (watched != widget_ && watched != surface_))
+    if (widget_ == nullptr || (watched != widget_ && watched != surface_))
       return QObject::eventFilter(watched, event);
     switch (event->type()) {
       case QEvent::DragEnter:
@@ -80,45 +81,21 @@ struct TFileDrop::Impl : QObject {
   }
 
  private:
-  void AcceptDrops(bool accept) {
-    widget_->setAcceptDrops(accept);
-    surface_->setAcceptDrops(accept);
-  }
-
-  void Attach(TWinControl* control) {
-    control_ = control;
-    widget_ = &NativeWidget(*control);
-    surface_ = &DropSurface(*control);
-    widget_->installEventFilter(this);
-    surface_->installEventFilter(this);
-    AcceptDrops(active_);
-    // The component learns of its control's end and lets go of it then.
-    destroyed_ = connect(widget_, &QObject::destroyed, this, [this] { ControlDestroyed(); });
-  }
-
-  void Detach() {
-    if (control_ == nullptr) return;
-    disconnect(destroyed_);
-    surface_->removeEventFilter(this);
-    widget_->removeEventFilter(this);
-    Forget();
-  }
-
   void ControlDestroyed() {
     // The control is being destroyed: no call on it any more, Active keeps its value.
     disconnect(destroyed_);
     Forget();
+    owner_.ControlGone();
   }
 
   void Forget() {
-    control_ = nullptr;
     widget_ = nullptr;
     surface_ = nullptr;
   }
 
   bool Drag(QDragMoveEvent& drag) {
     if (LocalPathsOf(drag.mimeData()).empty()) return false;  // text and the like: the control's
-    if (!active_) {
+    if (!owner_.Active()) {
       // Refused while the form works on an earlier drop; the control must not take the paths as
       // text either.
       drag.ignore();
@@ -132,26 +109,18 @@ struct TFileDrop::Impl : QObject {
   bool Drop(QDropEvent& drop) {
     std::vector<std::string> paths = LocalPathsOf(drop.mimeData());
     if (paths.empty()) return false;
-    if (!active_) {
+    if (!owner_.Active()) {
       drop.ignore();
       return true;
     }
     drop.setDropAction(Qt::CopyAction);
     drop.accept();
-    // The form hears of the drop once the drop itself is over: its handler may work for long,
-    // handling window events meanwhile, and the window may close in the middle of it. On X11 a
-    // window that closes while its drop is still being handled brings the toolkit's drag-and-drop
-    // down with it, and the file manager would wait all that while for the drop to finish.
+    // The form hears of the drop once the drop itself is over: its handler may work for long and
+    // the window may close meanwhile, which on X11 takes the toolkit's drag-and-drop down with it.
     QMetaObject::invokeMethod(
-        this, [this, paths = std::move(paths)]() mutable { Deliver(std::move(paths)); },
+        this, [this, paths = std::move(paths)]() mutable { owner_.Deliver(std::move(paths)); },
         Qt::QueuedConnection);
     return true;
-  }
-
-  void Deliver(std::vector<std::string> paths) {
-    if (!active_ || control_ == nullptr) return;  // switched off since the drop
-    files_ = std::move(paths);
-    if (owner_.OnDropFiles) owner_.OnDropFiles(&owner_, control_, files_);
   }
 
   TFileDrop& owner_;
@@ -162,22 +131,20 @@ struct TFileDrop::Impl : QObject {
 };
 
 TFileDrop::TFileDrop() : impl_(std::make_unique<Impl>(*this)) {}
-TFileDrop::~TFileDrop() = default;
 
-TWinControl* TFileDrop::Control() const {
-  return impl_->control_;
-}
-void TFileDrop::SetControl(TWinControl* Value) {
-  impl_->SetControl(Value);
+TFileDrop::~TFileDrop() {
+  SetActive(false);
+  SetControl(nullptr);
 }
 
-bool TFileDrop::Active() const {
-  return impl_->active_;
-}
-void TFileDrop::SetActive(bool Value) {
-  impl_->SetActive(Value);
+void widgetset::AttachDropTarget(TFileDrop::Impl& drop, TWinControl& control, bool accept) {
+  drop.Attach(control, accept);
 }
 
-const std::vector<std::string>& TFileDrop::DropFiles() const {
-  return impl_->files_;
+void widgetset::DetachDropTarget(TFileDrop::Impl& drop) {
+  drop.Detach();
+}
+
+void widgetset::AcceptDrops(TFileDrop::Impl& drop, bool accept) {
+  drop.AcceptDrops(accept);
 }

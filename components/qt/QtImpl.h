@@ -20,8 +20,6 @@ struct TWinControl::Impl {
   QPointer<QWidget> widget;
   // Turns the widget's key presses into the control's OnKeyDown (edit fields and the report).
   std::unique_ptr<QObject> key_filter;
-  // The control that a label names.
-  TWinControl* focus_control = nullptr;
 };
 
 // The form's top-level window: its activation and its closing become the form's events.

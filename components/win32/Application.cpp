@@ -28,9 +28,8 @@ void BecomeDpiAware() {
   }
 }
 
-// Common Controls 6 (through the program's manifest): its standard classes and the progress bar.
-// Like the other system libraries, it is loaded at this first call (cmake/DelayLoad.cmake): under
-// Wine, its start waits for the desktop process, which the program's first moments need not do.
+// Common Controls 6 (through the program's manifest): its standard classes and the progress bar,
+// loaded at this first call (cmake/DelayLoad.cmake) so that the program's start does not wait.
 void StartCommonControls() {
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;
@@ -38,10 +37,8 @@ void StartCommonControls() {
   InitCommonControlsEx(&controls);
 }
 
-// The desktop, asked for on a thread of its own ahead of the first window (PrepareDesktop).
-// Under Wine, the first window of a session waits until Wine's desktop process has started; asked
-// for here, that start overlaps the program's own (the file's head start, the window system's
-// libraries). Windows itself answers at once.
+// The desktop, asked for on a thread of its own ahead of the first window (PrepareDesktop): where
+// the first window waits for the desktop to start (under Wine), that wait overlaps main's start.
 class DesktopRequest {
  public:
   DesktopRequest() = default;
@@ -110,9 +107,8 @@ void TApplication::PrepareDesktop() {
 }
 
 std::chrono::milliseconds TApplication::HeadStartDelay() {
-  // Under Wine the first window of a session shows half a second after the program's start, most
-  // of it spent waiting for Wine's desktop process, and the analysis takes the file over a quarter
-  // of a second later: the hashing begins at once, and a 2 GiB file is a fifth hashed by then.
+  // The first window may wait long for the desktop to start (under Wine it does): the hashing
+  // begins at once.
   return std::chrono::milliseconds(0);
 }
 
@@ -247,7 +243,7 @@ void SetClipboardText(const std::string& Text) {
     static_cast<void>(memory.release());
 }
 
-std::string ClipboardText() {
+std::string win32::ClipboardText() {
   const OpenedClipboard clipboard;
   if (!clipboard) return {};
   const HANDLE data = GetClipboardData(CF_UNICODETEXT);

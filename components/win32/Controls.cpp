@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "components/WidgetSetHooks.h"
 #include "components/win32/WideText.h"
 
 namespace {
@@ -46,13 +47,6 @@ WindowSpec SpecOf(win32::ControlKind kind) {
 
 bool IsTextField(win32::ControlKind kind) {
   return kind == win32::ControlKind::kEdit || kind == win32::ControlKind::kMemo;
-}
-
-std::wstring WindowText(HWND window) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
 }
 
 // The key as the form's handlers see it: the letter and digit keys (the keypad's too) as their
@@ -132,6 +126,13 @@ LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wparam, LPAR
 
 }  // namespace
 
+std::wstring win32::WindowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
 TWinControl::Impl* win32::ControlOfWindow(HWND window) {
   return static_cast<TWinControl::Impl*>(GetPropW(window, kControlProperty));
 }
@@ -180,7 +181,7 @@ namespace {
 
 // The size of a label's caption in `font`, on one line, in pixels.
 SIZE CaptionExtent(HWND label, HFONT font) {
-  const std::wstring caption = WindowText(label);
+  const std::wstring caption = win32::WindowText(label);
   const HDC device = GetDC(label);
   const HGDIOBJ previous = SelectObject(device, font);
   RECT extent{0, 0, 0, 0};
@@ -205,9 +206,8 @@ void TWinControl::Impl::ApplyBoundsAndFont() {
     width = std::max<int>(width, caption.cx);
     height = std::max<int>(height, caption.cy);
   }
-  // A form that is not on screen yet has nothing to copy or repaint: it paints everything as it
-  // shows. Under Wine each move of a visible child with its bits, and each repaint, costs round
-  // trips to the X server. Nor is what is already so done again.
+  // A form that is not on screen yet paints everything as it shows: nothing to copy or repaint
+  // before, and nothing already so is done again.
   const bool on_screen = form->hwnd != nullptr && IsWindowVisible(form->hwnd) != FALSE;
   const int left = win32::Scale(bounds.left, dpi);
   const int top = win32::Scale(bounds.top, dpi);
@@ -226,9 +226,7 @@ void TWinControl::Impl::ApplyBoundsAndFont() {
 
 void TWinControl::Impl::WindowGoing() {
   enabled_at_end = IsWindowEnabled(hwnd) != FALSE;
-  text_at_end = WindowText(hwnd);
-  if (kind == win32::ControlKind::kProgressBar)
-    position = static_cast<int>(SendMessageW(hwnd, PBM_GETPOS, 0, 0));
+  text_at_end = win32::WindowText(hwnd);
   win32::ClearAccessibleTexts(hwnd);
 }
 
@@ -251,12 +249,6 @@ int TWinControl::Left() const {
 int TWinControl::Top() const {
   return impl_->bounds.top;
 }
-int TWinControl::Width() const {
-  return impl_->bounds.right - impl_->bounds.left;
-}
-int TWinControl::Height() const {
-  return impl_->bounds.bottom - impl_->bounds.top;
-}
 
 bool TWinControl::Enabled() const {
   return impl_->hwnd != nullptr ? IsWindowEnabled(impl_->hwnd) != FALSE : impl_->enabled_at_end;
@@ -273,10 +265,6 @@ void TWinControl::SetEnabled(bool Value) {
     const HWND next = GetNextDlgTabItem(form, window, FALSE);
     ::SetFocus(next != nullptr && next != window ? next : form);
   }
-}
-
-bool TWinControl::Focused() const {
-  return impl_->hwnd != nullptr && GetFocus() == impl_->hwnd;
 }
 
 void TWinControl::SetFocus() {
@@ -299,11 +287,12 @@ void TWinControl::SetAccessibleDescription(const std::string& Description) {
   if (impl_->hwnd != nullptr) win32::SetAccessibleDescription(impl_->hwnd, Description);
 }
 
-namespace {
-
-std::string TextOf(const TWinControl::Impl& control) {
-  return win32::FromWide(control.hwnd != nullptr ? WindowText(control.hwnd) : control.text_at_end);
+std::string win32::ControlText(const TWinControl::Impl& control) {
+  return win32::FromWide(control.hwnd != nullptr ? win32::WindowText(control.hwnd)
+                                                 : control.text_at_end);
 }
+
+namespace {
 
 void SetTextOf(const TWinControl::Impl& control, const std::string& text) {
   if (control.hwnd != nullptr) SetWindowTextW(control.hwnd, win32::ToWide(text).c_str());
@@ -316,17 +305,9 @@ void SetTextOf(const TWinControl::Impl& control, const std::string& text) {
 TLabel::TLabel(TForm& Owner)
     : TWinControl(std::make_unique<Impl>(Owner, win32::ControlKind::kLabel)) {}
 
-std::string TLabel::Caption() const {
-  return TextOf(Handle());
-}
-
 void TLabel::SetCaption(const std::string& Value) {
   SetTextOf(Handle(), Value);
   Handle().ApplyBoundsAndFont();
-}
-
-TWinControl* TLabel::FocusControl() const {
-  return Handle().focus_control;
 }
 
 void TLabel::SetFocusControl(TWinControl* Value) {
@@ -348,12 +329,12 @@ TEdit::TEdit(TForm& Owner) : TWinControl(std::make_unique<Impl>(Owner, win32::Co
 }
 
 std::string TEdit::Text() const {
-  return TextOf(Handle());
+  return win32::ControlText(Handle());
 }
 
 void TEdit::SetText(const std::string& Value) {
   // The same text again is no change, and raises no OnChange.
-  if (Handle().hwnd != nullptr && win32::ToWide(Value) != WindowText(Handle().hwnd))
+  if (Handle().hwnd != nullptr && win32::ToWide(Value) != win32::WindowText(Handle().hwnd))
     SetTextOf(Handle(), Value);
 }
 
@@ -365,21 +346,8 @@ void TEdit::SelectAll() {
   if (Handle().hwnd != nullptr) SendMessageW(Handle().hwnd, EM_SETSEL, 0, -1);
 }
 
-std::string TEdit::SelText() const {
-  const HWND window = Handle().hwnd;
-  if (window == nullptr) return {};
-  DWORD start = 0;
-  DWORD end = 0;
-  SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  const std::wstring text = WindowText(window);
-  start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
-  end = std::clamp<DWORD>(end, start, static_cast<DWORD>(text.size()));
-  return win32::FromWide(std::wstring_view(text).substr(start, end - start));
-}
-
-// TMemo: the lines are held here as the program wrote them; the window gets each change as a
-// replacement of its selection, so that a report of many lines, whose last line changes
-// thousands of times, costs no more than the line that changes.
+// TMemo: the window gets each change of the lines as a replacement of its selection, so that a
+// report of many lines, whose last line changes thousands of times, costs no more than that line.
 
 TMemo::TMemo(TForm& Owner) : TWinControl(std::make_unique<Impl>(Owner, win32::ControlKind::kMemo)) {
   Handle().key_down = [this](const TKeyPress& key) { return OnKeyDown && OnKeyDown(key); };
@@ -396,48 +364,23 @@ void ReplaceTail(HWND memo, std::size_t start, const std::wstring& text) {
 
 }  // namespace
 
-void TMemo::Clear() {
-  Handle().lines.clear();
-  if (Handle().hwnd != nullptr) SetWindowTextW(Handle().hwnd, L"");
+void widgetset::ShowMemoCleared(TMemo& memo) {
+  if (memo.Handle().hwnd != nullptr) SetWindowTextW(memo.Handle().hwnd, L"");
 }
 
-void TMemo::Append(const std::string& Line) {
-  Impl& memo = Handle();
-  const bool first = memo.lines.empty();
-  memo.lines.push_back(Line);
-  if (memo.hwnd == nullptr) return;
-  const auto end = static_cast<std::size_t>(GetWindowTextLengthW(memo.hwnd));
-  ReplaceTail(memo.hwnd, end, (first ? L"" : L"\r\n") + win32::ToWide(Line));
+void widgetset::ShowMemoLineAppended(TMemo& memo, const std::string& line, bool first) {
+  const HWND window = memo.Handle().hwnd;
+  if (window == nullptr) return;
+  const auto end = static_cast<std::size_t>(GetWindowTextLengthW(window));
+  ReplaceTail(window, end, (first ? L"" : L"\r\n") + win32::ToWide(line));
 }
 
-void TMemo::ReplaceLast(const std::string& Line) {
-  Impl& memo = Handle();
-  if (memo.lines.empty()) {
-    Append(Line);
-    return;
-  }
-  const std::size_t old_length = win32::ToWide(memo.lines.back()).size();
-  memo.lines.back() = Line;
-  if (memo.hwnd == nullptr) return;
-  const auto end = static_cast<std::size_t>(GetWindowTextLengthW(memo.hwnd));
-  ReplaceTail(memo.hwnd, end - std::min(end, old_length), win32::ToWide(Line));
-}
-
-std::string TMemo::LastLine() const {
-  return Handle().lines.empty() ? std::string() : Handle().lines.back();
-}
-
-int TMemo::LineCount() const {
-  return static_cast<int>(Handle().lines.size());
-}
-
-std::string TMemo::Text() const {
-  std::string text;
-  for (const std::string& line : Handle().lines) {
-    if (&line != &Handle().lines.front()) text += "\r\n";
-    text += line;
-  }
-  return text;
+void widgetset::ShowMemoLastLineReplaced(TMemo& memo, const std::string& previous,
+                                         const std::string& line) {
+  const HWND window = memo.Handle().hwnd;
+  if (window == nullptr) return;
+  const auto end = static_cast<std::size_t>(GetWindowTextLengthW(window));
+  ReplaceTail(window, end - std::min(end, win32::ToWide(previous).size()), win32::ToWide(line));
 }
 
 void TMemo::SelectAll() {
@@ -470,16 +413,8 @@ TButton::TButton(TForm& Owner)
   };
 }
 
-std::string TButton::Caption() const {
-  return TextOf(Handle());
-}
-
 void TButton::SetCaption(const std::string& Value) {
   SetTextOf(Handle(), Value);
-}
-
-void TButton::Click() {
-  if (Enabled() && OnClick) OnClick();
 }
 
 // TProgressBar
@@ -487,15 +422,7 @@ void TButton::Click() {
 TProgressBar::TProgressBar(TForm& Owner)
     : TWinControl(std::make_unique<Impl>(Owner, win32::ControlKind::kProgressBar)) {}
 
-// The position as it was last set (and clamped, as the bar clamps it): only SetPosition moves the
-// bar. The hashing asks at every step, and asking the window instead is a message through the
-// control's subclass chain, which under Wine costs two trips to the server each time.
-int TProgressBar::Position() const {
-  return Handle().position;
-}
-
-void TProgressBar::SetPosition(int Value) {
-  Impl& bar = Handle();
-  bar.position = std::clamp(Value, 0, 100);
-  if (bar.hwnd != nullptr) SendMessageW(bar.hwnd, PBM_SETPOS, static_cast<WPARAM>(bar.position), 0);
+void widgetset::ShowProgressPosition(TProgressBar& bar, int position) {
+  if (bar.Handle().hwnd != nullptr)
+    SendMessageW(bar.Handle().hwnd, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }

@@ -10,6 +10,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "components/WidgetSetHooks.h"
 #include "components/win32/WideText.h"
 
 namespace {
@@ -19,11 +20,9 @@ constexpr UINT_PTR kDropSubclass = 2;
 struct TFileDrop::Impl {
   TFileDrop* owner = nullptr;
   TWinControl* control = nullptr;
-  bool active = true;
-  std::vector<std::string> drop_files;
 
   HWND Window() const { return control != nullptr ? control->Handle().hwnd : nullptr; }
-  void Attach(TWinControl* value);
+  void Attach(TWinControl& value);
   void Detach();
   void Register(bool accept) const;
   void Drop(HDROP drop);
@@ -59,10 +58,7 @@ void TFileDrop::Impl::Drop(HDROP drop) {
     names.push_back(win32::FromWide(name));
   }
   DragFinish(drop);
-  // A drop that was under way as the component was switched off is refused as well.
-  if (!active) return;
-  drop_files = std::move(names);
-  if (owner->OnDropFiles) owner->OnDropFiles(owner, control, drop_files);
+  owner->Deliver(std::move(names));
 }
 
 void TFileDrop::Impl::Register(bool accept) const {
@@ -70,10 +66,13 @@ void TFileDrop::Impl::Register(bool accept) const {
     win32::WhenShown(window, [window, accept] { DragAcceptFiles(window, accept ? TRUE : FALSE); });
 }
 
-void TFileDrop::Impl::Attach(TWinControl* value) {
-  control = value;
+void TFileDrop::Impl::Attach(TWinControl& value) {
+  control = &value;
   // The component lets go of a control that is destroyed before it.
-  control->Handle().on_gone.emplace_back(this, [this] { Detach(); });
+  value.Handle().on_gone.emplace_back(this, [this] {
+    Detach();
+    owner->ControlGone();
+  });
   if (const HWND window = Window())
     SetWindowSubclass(window, Procedure, kDropSubclass, reinterpret_cast<DWORD_PTR>(this));
 }
@@ -91,32 +90,18 @@ TFileDrop::TFileDrop() : impl_(std::make_unique<Impl>()) {
 
 TFileDrop::~TFileDrop() {
   SetActive(false);
-  impl_->Detach();
+  SetControl(nullptr);
 }
 
-TWinControl* TFileDrop::Control() const {
-  return impl_->control;
+void widgetset::AttachDropTarget(TFileDrop::Impl& drop, TWinControl& control, bool /*accept*/) {
+  // The shell's registration follows with AcceptDrops.
+  drop.Attach(control);
 }
 
-void TFileDrop::SetControl(TWinControl* Value) {
-  if (Value == impl_->control) return;
-  const bool active = impl_->active;
-  SetActive(false);
-  impl_->Detach();
-  if (Value != nullptr) impl_->Attach(Value);
-  SetActive(active);
+void widgetset::DetachDropTarget(TFileDrop::Impl& drop) {
+  drop.Detach();
 }
 
-bool TFileDrop::Active() const {
-  return impl_->active;
-}
-
-void TFileDrop::SetActive(bool Value) {
-  if (Value == impl_->active) return;
-  impl_->active = Value;
-  impl_->Register(Value);
-}
-
-const std::vector<std::string>& TFileDrop::DropFiles() const {
-  return impl_->drop_files;
+void widgetset::AcceptDrops(TFileDrop::Impl& drop, bool accept) {
+  drop.Register(accept);
 }

@@ -233,14 +233,10 @@ LRESULT TForm::Impl::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       PostQuitMessage(0);
       return 0;
     }
-    case WM_DESTROY: {
-      const int length = GetWindowTextLengthW(hwnd);
-      caption_at_end.assign(static_cast<std::size_t>(length) + 1, L'\0');
-      caption_at_end.resize(
-          static_cast<std::size_t>(GetWindowTextW(hwnd, caption_at_end.data(), length + 1)));
+    case WM_DESTROY:
+      caption_at_end = win32::WindowText(hwnd);
       win32::ClearAccessibleTexts(hwnd);
       break;
-    }
     default:
       break;
   }
@@ -252,11 +248,8 @@ TForm::TForm() : impl_(std::make_unique<Impl>(*this)) {}
 TForm::~TForm() = default;
 
 std::string TForm::Caption() const {
-  if (impl_->hwnd == nullptr) return win32::FromWide(impl_->caption_at_end);
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(impl_->hwnd)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      GetWindowTextW(impl_->hwnd, text.data(), static_cast<int>(text.size()))));
-  return win32::FromWide(text);
+  return win32::FromWide(impl_->hwnd != nullptr ? win32::WindowText(impl_->hwnd)
+                                                : impl_->caption_at_end);
 }
 
 void TForm::SetCaption(const std::string& Value) {
@@ -289,10 +282,6 @@ void TForm::Show() {
 
 void TForm::Close() {
   if (impl_->hwnd != nullptr) SendMessageW(impl_->hwnd, WM_CLOSE, 0, 0);
-}
-
-bool TForm::Visible() const {
-  return impl_->hwnd != nullptr && IsWindowVisible(impl_->hwnd);
 }
 
 void TForm::BringToFront() {

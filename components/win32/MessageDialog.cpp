@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "components/WidgetSetHooks.h"
 #include "components/win32/WideText.h"
 
 namespace {
@@ -42,20 +43,17 @@ RECT WorkAreaFor(HWND window) {
   return monitor.rcWork;
 }
 
+widgetset::Rect RectOf(const RECT& rect) {
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
 void Place(HWND box, const Placement& placement) {
   RECT frame{};
   GetWindowRect(box, &frame);
-  POINT corner{frame.left, frame.top};
-  const TPoint wanted = placement.position;
-  if (wanted.X < 0 && wanted.Y < 0) {
-    const RECT area = WorkAreaFor(placement.owner != nullptr ? placement.owner : box);
-    corner.x = area.left + ((area.right - area.left) - (frame.right - frame.left)) / 2;
-    corner.y = area.top + ((area.bottom - area.top) - (frame.bottom - frame.top)) / 2;
-  } else {
-    if (wanted.X >= 0) corner.x = wanted.X;
-    if (wanted.Y >= 0) corner.y = wanted.Y;
-  }
-  SetWindowPos(box, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT area = WorkAreaFor(placement.owner != nullptr ? placement.owner : box);
+  const TPoint corner =
+      widgetset::MessageBoxCorner(placement.position, RectOf(frame), RectOf(area));
+  SetWindowPos(box, nullptr, corner.X, corner.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK PlaceBoxOnActivation(int code, WPARAM wparam, LPARAM lparam) {
@@ -98,7 +96,8 @@ void MessageDlgPos(TForm* Owner, const std::string& Text, TMsgDlgType Type, TPoi
   const HWND owner = Owner != nullptr ? Owner->Handle().hwnd : nullptr;
   Placement placement{Position, owner};
   const PlacementScope scope(placement);
-  MessageBoxW(owner, win32::ToWide(Text).c_str(), warning ? L"警告" : L"情報",
+  MessageBoxW(owner, win32::ToWide(Text).c_str(),
+              win32::ToWide(widgetset::MessageBoxCaption(Type)).c_str(),
               MB_OK | (warning ? MB_ICONWARNING : MB_ICONINFORMATION) |
                   (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL));
 }

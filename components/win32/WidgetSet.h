@@ -79,8 +79,8 @@ HWND MainWindow();
 // Does `work` on `window` once the form that it belongs to has shown for the first time, or at
 // once when it has (or when the window is no form's): what the window's first showing need not wait
 // for, the screen readers' annotations and the shell's drop registrations, which load libraries of
-// their own (under Wine they kept the window waiting some 40 ms). Held work is done in order,
-// as the form shows, before the event loop runs; a window that has gone by then is left out.
+// their own. Held work is done in order, as the form shows, before the event loop runs; a window
+// that has gone by then is left out.
 void WhenShown(HWND window, std::function<void()> work);
 
 // Screen readers' name and description of a window (no effect where the system's accessibility
@@ -125,13 +125,10 @@ struct TWinControl::Impl {
   // The WM_CHAR that follows a used-up key press is dropped.
   bool drop_next_char = false;
 
-  // The report: its lines as the program wrote them (UTF-8), and its cursor.
-  std::vector<std::string> lines;
+  // The report's cursor.
   bool busy = false;
   // A label's control.
   TWinControl* focus_control = nullptr;
-  // A progress bar's position.
-  int position = 0;
 
   // Told when the control object goes (a drop target lets go of it then), by key.
   std::vector<std::pair<const void*, std::function<void()>>> on_gone;
@@ -172,6 +169,14 @@ struct TForm::Impl {
 };
 
 namespace win32 {
+
+// The window's text (a caption, an edit control's contents), whole.
+std::wstring WindowText(HWND window);
+// A control's text, or the text it had as its window went.
+std::string ControlText(const TWinControl::Impl& control);
+
+// The clipboard's text, as the window tests read it back.
+std::string ClipboardText();
 
 // The control object's side of a child window, or null when it is none of ours.
 TWinControl::Impl* ControlOfWindow(HWND window);

@@ -56,7 +56,7 @@ TEST_F(AnalysisTest, ReportListsSystemNameVersionsSizeTimeAndDigest) {
   EXPECT_EQ(CurrentFileSize, 3);
   // Clear, Copy, Close, MD5 up and MD5 Save; Cancel and Compare off; Copy has the focus.
   EXPECT_EQ(EnabledButtons(), "1111010");
-  EXPECT_TRUE(form.Button2.Focused());
+  EXPECT_TRUE(HasFocus(form.Button2));
   EXPECT_EQ(form.ProgressBar1.Position(), 0);
   EXPECT_TRUE(boxes.boxes().empty());
 }
@@ -128,7 +128,7 @@ TEST_F(AnalysisTest, CancelEndsTheHashingWithAnEmptyDigestLine) {
     if (!form.Button5.Enabled()) return false;
     seen_busy_cursor = ShowsBusyCursor(form.Memo1);
     state_while_hashing = EnabledButtons();
-    form.Button5.Click();
+    Click(form.Button5);
     return true;
   });
 
@@ -142,7 +142,7 @@ TEST_F(AnalysisTest, CancelEndsTheHashingWithAnEmptyDigestLine) {
   EXPECT_TRUE(CurrentDigest.empty());
   EXPECT_TRUE(boxes.boxes().empty());  // no comparison after a cancelled hashing
   EXPECT_EQ(EnabledButtons(), "1110000");
-  EXPECT_TRUE(form.Button2.Focused());
+  EXPECT_TRUE(HasFocus(form.Button2));
 }
 
 TEST_F(AnalysisTest, BusyCursorOnlyFromOneMebibyte) {

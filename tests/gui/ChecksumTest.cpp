@@ -58,11 +58,11 @@ TEST_F(ChecksumTest, DigestOfTheFirstLineGoesIntoEdit1AllSelected) {
     // Typed, so that nothing is selected before.
     form.Edit1.Clear();
     TypeText(form.Edit1, "untouched");
-    ASSERT_EQ(form.Edit1.SelText(), "");
+    ASSERT_EQ(SelectedText(form.Edit1), "");
     form.LoadExpectedDigest(dir.Write("sums.md5", c.contents));
     EXPECT_EQ(form.Edit1.Text(), c.edit1);
     if (c.edit1 != "untouched") {
-      EXPECT_EQ(form.Edit1.SelText(), form.Edit1.Text());
+      EXPECT_EQ(SelectedText(form.Edit1), form.Edit1.Text());
     }
   }
   form.Edit1.SetText("untouched");
@@ -88,8 +88,8 @@ TEST_F(ChecksumTest, SaveWritesOneLineBesideTheHashedFileThatReadsBack) {
   CurrentDigest = kDigest;
   CurrentDigestPath = hashed;
   form.Button6.SetEnabled(true);
-  form.Button6.Click();
-  form.Button6.Click();  // saving again gives the same single line
+  Click(form.Button6);
+  Click(form.Button6);  // saving again gives the same single line
   EXPECT_EQ(ReadWhole(hashed + ".md5"), kDigest + " my image.iso\r\n");
   EXPECT_TRUE(boxes.boxes().empty()) << "no box on success";
 

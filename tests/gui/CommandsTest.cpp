@@ -83,7 +83,7 @@ TEST_F(CommandsTest, ChecksumFileDroppedOnTheFieldIsReadAndComparedOnce) {
 TEST_F(CommandsTest, ChecksumFileDroppedBeforeAnyHashingOnlyFillsTheField) {
   ASSERT_TRUE(DropFiles(form.Edit1, {dir.Write("x.md5", std::string(kAbcDigest) + "\n")}));
   EXPECT_EQ(form.Edit1.Text(), kAbcDigest);
-  EXPECT_EQ(form.Edit1.SelText(), kAbcDigest);
+  EXPECT_EQ(SelectedText(form.Edit1), kAbcDigest);
   EXPECT_EQ(form.Memo1.Text(), "対象ファイルをドロップして下さい。");
   EXPECT_FALSE(form.Button7.Enabled());
   EXPECT_TRUE(boxes.boxes().empty());
@@ -114,7 +114,7 @@ TEST_F(CommandsTest, UnreadableSizeSkipsTheHashingAndKeepsTheEarlierDigest) {
 TEST_F(CommandsTest, ClearBringsBackTheStartState) {
   form.AnalyzeFile(dir.Write("data.bin", "abc"));
   form.Edit1.SetText(kAbcDigest);
-  form.Button1.Click();
+  Click(form.Button1);
   EXPECT_EQ(form.Memo1.Text(), "対象ファイルをドロップして下さい。");
   EXPECT_TRUE(form.Edit1.Text().empty());
   EXPECT_TRUE(CurrentDigest.empty());
@@ -125,7 +125,7 @@ TEST_F(CommandsTest, ClearBringsBackTheStartState) {
 TEST_F(CommandsTest, CopyPutsTheReportOnTheClipboardWithCrLf) {
   SetClipboardText("before");
   form.AnalyzeFile(dir.Write("data.bin", "abc"));
-  form.Button2.Click();
+  Click(form.Button2);
   const std::string copied = ClipboardText();
   EXPECT_TRUE(copied.starts_with("・使用OS：")) << copied;
   EXPECT_NE(copied.find("\r\n・ファイル名：data.bin\r\n"), std::string::npos) << copied;
@@ -136,7 +136,7 @@ TEST_F(CommandsTest, CopyPutsTheReportOnTheClipboardWithCrLf) {
 TEST_F(CommandsTest, Md5UpCopiesTheDigestIntoTheFieldAndEnablesCompare) {
   form.AnalyzeFile(dir.Write("data.bin", "abc"));
   EXPECT_FALSE(form.Button7.Enabled());
-  form.Button4.Click();
+  Click(form.Button4);
   EXPECT_EQ(form.Edit1.Text(), kAbcDigest);
   EXPECT_TRUE(form.Button7.Enabled());
 }
@@ -144,10 +144,10 @@ TEST_F(CommandsTest, Md5UpCopiesTheDigestIntoTheFieldAndEnablesCompare) {
 TEST_F(CommandsTest, CtrlASelectsAllInBothTextControlsAndInsertsNothing) {
   form.Edit1.Clear();
   TypeText(form.Edit1, "abc");
-  ASSERT_EQ(form.Edit1.SelText(), "");
+  ASSERT_EQ(SelectedText(form.Edit1), "");
   PressKey(form.Edit1, {U'A', true});
   EXPECT_EQ(form.Edit1.Text(), "abc");
-  EXPECT_EQ(form.Edit1.SelText(), "abc");
+  EXPECT_EQ(SelectedText(form.Edit1), "abc");
 
   // The report, over more than one line.
   form.AnalyzeFile(dir.Write("data.bin", "abc"));
@@ -165,14 +165,14 @@ TEST_F(CommandsTest, ClosingDuringTheHashingStopsItWithoutAComparison) {
     return true;
   });
   DropOnReport({big});
-  EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(IsShown(form));
   EXPECT_EQ(LastReportLine(), "・ハッシュ値(MD5)：");
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST_F(CommandsTest, CloseButtonClosesTheWindow) {
-  form.Button3.Click();
-  EXPECT_FALSE(form.Visible());
+  Click(form.Button3);
+  EXPECT_FALSE(IsShown(form));
 }
 
 }  // namespace

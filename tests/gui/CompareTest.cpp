@@ -122,7 +122,7 @@ TEST_F(CompareTest, CompareButtonLeavesTheButtonsAsTheyAre) {
   form.Edit1.SetText(kDigest);
   form.UpdateCompareButton();
   ASSERT_TRUE(form.Button7.Enabled());
-  form.Button7.Click();
+  Click(form.Button7);
   EXPECT_EQ(boxes.boxes().size(), 1u);
   EXPECT_TRUE(form.Button7.Enabled());
 }

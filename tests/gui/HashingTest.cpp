@@ -139,7 +139,7 @@ TEST_F(HashingTest, CancelStopsTheHashingAtTheNextStep) {
   // A click on Cancel waiting in the queue is handled at the first step.
   bool clicked = false;
   const EventTurnProbe click([&] {
-    if (!std::exchange(clicked, true)) form.Button5.Click();
+    if (!std::exchange(clicked, true)) Click(form.Button5);
   });
   std::string digest_text = "left over";
   EXPECT_FALSE(form.HashFileWithProgress(path, digest_text));

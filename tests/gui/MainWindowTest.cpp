@@ -35,16 +35,16 @@ const ControlCase kControls[] = {
 };
 
 std::string TextOf(TWinControl& control) {
-  if (auto* label = dynamic_cast<TLabel*>(&control)) return label->Caption();
+  if (auto* label = dynamic_cast<TLabel*>(&control)) return CaptionOf(*label);
   if (auto* edit = dynamic_cast<TEdit*>(&control)) return edit->Text();
-  if (auto* button = dynamic_cast<TButton*>(&control)) return button->Caption();
+  if (auto* button = dynamic_cast<TButton*>(&control)) return CaptionOf(*button);
   return {};
 }
 
 // The control that has the focus, by name, or "none".
 std::string FocusedControl(TForm1& form) {
   for (const ControlCase& control : kControls) {
-    if (control.get(form).Focused()) return control.name;
+    if (HasFocus(control.get(form))) return control.name;
   }
   return "none";
 }
@@ -56,8 +56,8 @@ TEST_F(MainWindowTest, ControlsHaveTheirGeometryTextAndEnabledState) {
     SCOPED_TRACE(control.name);
     TWinControl& widget = control.get(form);
     EXPECT_EQ((TPoint{widget.Left(), widget.Top()}), control.place);
-    EXPECT_EQ(widget.Width(), control.width);
-    EXPECT_EQ(widget.Height(), control.height);
+    EXPECT_EQ(WidthOf(widget), control.width);
+    EXPECT_EQ(HeightOf(widget), control.height);
     if (control.text != nullptr) {
       EXPECT_EQ(TextOf(widget), control.text);
     }
@@ -67,7 +67,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirGeometryTextAndEnabledState) {
 
 TEST_F(MainWindowTest, ReportShowsTheDropPrompt) {
   EXPECT_EQ(form.Memo1.Text(), "対象ファイルをドロップして下さい。");
-  EXPECT_EQ(form.Memo1.LineCount(), 1);
+  EXPECT_EQ(ShownLines(form.Memo1), std::vector<std::string>{"対象ファイルをドロップして下さい。"});
 }
 
 TEST_F(MainWindowTest, WindowOpensAtTheTopLeftOfTheScreen) {
@@ -85,7 +85,7 @@ void ExpectTabOrder(TForm1& form,
   TWinControl* focused = &form.Edit1;
   for (const auto& [name, next] : expected) {
     PressKey(*focused, {U'\t', false});
-    EXPECT_TRUE(next->Focused()) << name << " expected, the focus is on " << FocusedControl(form);
+    EXPECT_TRUE(HasFocus(*next)) << name << " expected, the focus is on " << FocusedControl(form);
     focused = next;
   }
 }
@@ -93,7 +93,7 @@ void ExpectTabOrder(TForm1& form,
 TEST_F(MainWindowTest, TabMovesThroughTheEnabledControlsInDesignedOrder) {
   form.BringToFront();
   form.Edit1.SetFocus();
-  ASSERT_TRUE(WaitUntil([&] { return form.Edit1.Focused(); }));
+  ASSERT_TRUE(WaitUntil([&] { return HasFocus(form.Edit1); }));
   // Enable every button to see the whole order; disabled ones are skipped otherwise.
   for (TButton* b : {&form.Button1, &form.Button2, &form.Button3, &form.Button4, &form.Button5,
                      &form.Button6, &form.Button7})
@@ -112,7 +112,7 @@ TEST_F(MainWindowTest, TabMovesThroughTheEnabledControlsInDesignedOrder) {
 TEST_F(MainWindowTest, TabSkipsDisabledButtonsAndNeverStopsOnTheProgressBar) {
   form.BringToFront();
   form.Edit1.SetFocus();
-  ASSERT_TRUE(WaitUntil([&] { return form.Edit1.Focused(); }));
+  ASSERT_TRUE(WaitUntil([&] { return HasFocus(form.Edit1); }));
   ExpectTabOrder(form, {{"Memo1", &form.Memo1},
                         {"Button1", &form.Button1},
                         {"Button3", &form.Button3},
@@ -129,7 +129,7 @@ TEST_F(MainWindowTest, StartsWithFocusOnTheEntryFieldAndTheBarAtZero) {
   EXPECT_TRUE(form.FileDrop2.Active());
   EXPECT_EQ(form.FileDrop1.Control(), &form.Memo1);
   EXPECT_EQ(form.FileDrop2.Control(), &form.Edit1);
-  EXPECT_EQ(form.Label1.FocusControl(), &form.Edit1);
+  EXPECT_TRUE(NamesControl(form.Label1, form.Edit1));
 }
 
 TEST_F(MainWindowTest, ConstructionEmptiesTheCurrentDigestAndKeepsTheFirstFormAsForm1) {

@@ -135,7 +135,7 @@ TEST_F(ShaDigestTest, CompareComputesAHashThatIsNotAtHandThenCompares) {
     while_hashing = EnabledButtons();
     if (form.ProgressBar1.Position() > 0) ++positions_seen;
   });
-  form.Button7.Click();
+  Click(form.Button7);
   EXPECT_EQ(while_hashing, "0000100") << "Cancel alone while the file is read again";
   EXPECT_GT(positions_seen, 0) << "the bar moved";
   ASSERT_EQ(CurrentShaDigests.count(digest::HashKind::kSha256), 1u);
@@ -152,7 +152,7 @@ TEST_F(ShaDigestTest, CompareComputesAHashThatIsNotAtHandThenCompares) {
   // At hand now: the comparison alone, its line in place of the earlier result.
   boxes.clear();
   form.Edit1.SetText(Upper(sha256));
-  form.Button7.Click();
+  Click(form.Button7);
   expected.back() = kMatchLine;
   EXPECT_EQ(ReportLines(), expected);
   ASSERT_EQ(boxes.boxes().size(), 1u);
@@ -160,7 +160,7 @@ TEST_F(ShaDigestTest, CompareComputesAHashThatIsNotAtHandThenCompares) {
 
   // Another hash: its line follows the result, then its own result.
   form.Edit1.SetText(std::string(40, 'f'));
-  form.Button7.Click();
+  Click(form.Button7);
   ASSERT_EQ(CurrentShaDigests.count(digest::HashKind::kSha1), 1u);
   expected.push_back(ShaLine(kShaCases[0], CurrentShaDigests[digest::HashKind::kSha1]));
   expected.push_back(kMismatchLine);
@@ -178,10 +178,10 @@ TEST_F(ShaDigestTest, CancelWhileCompareReadsAgainLeavesAnEmptyLineAndNoComparis
   WhileBusy([&] {
     if (!form.Button5.Enabled()) return false;
     seen_busy_cursor = ShowsBusyCursor(form.Memo1);
-    form.Button5.Click();
+    Click(form.Button5);
     return true;
   });
-  form.Button7.Click();
+  Click(form.Button7);
   EXPECT_TRUE(seen_busy_cursor);
   EXPECT_FALSE(ShowsBusyCursor(form.Memo1));
   EXPECT_EQ(LastReportLine(), "・ハッシュ値(SHA-512)：");
@@ -189,12 +189,12 @@ TEST_F(ShaDigestTest, CancelWhileCompareReadsAgainLeavesAnEmptyLineAndNoComparis
   EXPECT_TRUE(CurrentShaDigests.empty());
   EXPECT_EQ(CurrentDigest, md5);
   EXPECT_EQ(EnabledButtons(), "1111011");
-  EXPECT_TRUE(form.Button7.Focused()) << "the focus goes back to Compare";
+  EXPECT_TRUE(HasFocus(form.Button7)) << "the focus goes back to Compare";
 
   // Compare again: the line of the cancelled hashing gives way to the new one.
   WhileBusy([] { return true; });  // nothing to do any more
   const std::size_t lines_before = ReportLines().size();
-  form.Button7.Click();
+  Click(form.Button7);
   EXPECT_EQ(ReportLines().size(), lines_before + 1);
   EXPECT_EQ(ReportLines()[lines_before - 1].rfind("・ハッシュ値(SHA-512)：", 0), 0u);
   EXPECT_EQ(ReportLines()[lines_before - 1].size(),
@@ -221,7 +221,7 @@ TEST_F(ShaDigestTest, AFileGoneSinceItsAnalysisGivesAnEmptyLineAsInAnAnalysis) {
   boxes.clear();
   std::filesystem::remove(file);
   form.Edit1.SetText(kSha1);
-  form.Button7.Click();
+  Click(form.Button7);
   EXPECT_EQ(LinesFromTheDigest(), (std::vector<std::string>{kMd5Line, "・ハッシュ値(SHA-1)："}));
   EXPECT_TRUE(boxes.boxes().empty());
   EXPECT_EQ(EnabledButtons(), "1111011");

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "CrLfLines.h"
+
 FormFixture::FormFixture() {
   CurrentDigest.clear();
   CurrentDigestPath.clear();
@@ -16,14 +18,7 @@ FormFixture::FormFixture() {
 FormFixture::~FormFixture() = default;
 
 std::vector<std::string> FormFixture::ReportLines() const {
-  std::vector<std::string> lines;
-  const std::string text = form.Memo1.Text();
-  if (text.empty()) return lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  lines.push_back(text.substr(start));
-  return lines;
+  return CrLfLines(form.Memo1.Text());
 }
 
 std::string FormFixture::LastReportLine() const {

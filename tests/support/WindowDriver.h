@@ -98,3 +98,27 @@ void ClickWithMouse(TButton& button);
 bool ShowsBusyCursor(const TMemo& memo);
 // The text selected in the report, its lines joined with CR LF as in TMemo::Text.
 std::string SelectedText(const TMemo& memo);
+// The text selected in an edit field.
+std::string SelectedText(const TEdit& edit);
+// The lines that the report's window shows; none when it shows no text.
+std::vector<std::string> ShownLines(const TMemo& memo);
+// The position that the progress bar's window shows.
+int ShownPosition(const TProgressBar& bar);
+
+// What the form never asks its components for, and the tests look at.
+// Clicks `button` as a program would (nothing happens while it is disabled).
+void Click(TButton& button);
+// A label's or a button's caption, '&' included.
+std::string CaptionOf(const TLabel& label);
+std::string CaptionOf(const TButton& button);
+// Whether `label` names `control` (its accelerator focuses it, screen readers read it as its name).
+bool NamesControl(const TLabel& label, const TWinControl& control);
+// Whether the control has the keyboard focus.
+bool HasFocus(const TWinControl& control);
+// The control's size in the form's units, as the form gave it.
+int WidthOf(const TWinControl& control);
+int HeightOf(const TWinControl& control);
+// Whether the form's window is shown.
+bool IsShown(const TForm& form);
+// The clipboard's text.
+std::string ClipboardText();

@@ -19,7 +19,7 @@ TEST_F(AnalysisTest, NameThatIsNotUtf8IsAnalysedAndHashedUnderItsOwnBytes) {
   EXPECT_EQ(CurrentDigestPath, file);
 
   // Saved beside it under its own bytes, with those bytes in the line.
-  form.Button6.Click();
+  Click(form.Button6);
   std::ifstream saved(file + ".md5", std::ios::binary);
   const std::string contents((std::istreambuf_iterator<char>(saved)), {});
   EXPECT_EQ(contents, std::string(kAbcDigest) + " \x95\x5C\x8E\xA6.bin\r\n");

@@ -64,7 +64,7 @@ class HangingStepsTest : public FormFixture {
 
   // The state of a window closed while a look hung: gone, without a question or a digest.
   void ExpectClosedQuietly() {
-    EXPECT_FALSE(form.Visible());
+    EXPECT_FALSE(IsShown(form));
     EXPECT_TRUE(boxes.boxes().empty()) << "a closed window asks nothing";
     EXPECT_TRUE(CurrentDigest.empty()) << "the closed window still hashed the file";
   }
@@ -230,12 +230,12 @@ TEST_F(CaughtHeadStartTest, ClosingDuringTheTakeOverEndsTheAnalysisAtOnce) {
 }
 
 TEST_F(CaughtHeadStartTest, CancelDuringTheTakeOverLeavesNoDigest) {
-  const Watched seen = Activate([&] { form.Button5.Click(); });
+  const Watched seen = Activate([&] { Click(form.Button5); });
   ExpectEndedAtOnce(seen, "the take-over");
   EXPECT_EQ(LastReportLine(), "・ハッシュ値(MD5)：");
   EXPECT_TRUE(CurrentDigest.empty());
   EXPECT_TRUE(boxes.boxes().empty());
-  EXPECT_TRUE(form.Visible());
+  EXPECT_TRUE(IsShown(form));
 }
 
 TEST_F(HangingStepsTest, WhileALookHangsTheFieldTakesTextAndTheButtonsStayOff) {
@@ -330,7 +330,7 @@ TEST_F(HangingStepsTest, CancelEndsTheHashingAtOnceWhileAChecksumFileDroppedMean
   RepeatingAction cancel([&] {
     if (!faults.WaitForHang("read", "plain/sums.md5", milliseconds(0))) return false;
     cancelled = Clock::now();
-    form.Button5.Click();
+    Click(form.Button5);
     return true;
   });
   const auto start = Clock::now();
@@ -367,7 +367,7 @@ TEST_P(HangingSaveCallTest, ClosingEndsTheSaveAtOnceAndTheNameStaysFree) {
   HashPlainFile();
   faults.HangOn(GetParam(), "plain/");
   bool name_taken_while_hanging = true;
-  const Watched seen = Watch([&] { form.Button6.Click(); },
+  const Watched seen = Watch([&] { Click(form.Button6); },
                              [&] {
                                std::error_code ignored;
                                name_taken_while_hanging =
@@ -378,7 +378,7 @@ TEST_P(HangingSaveCallTest, ClosingEndsTheSaveAtOnceAndTheNameStaysFree) {
   ExpectAnswering(seen, what);
   ExpectEndedAtOnce(seen, what);
   EXPECT_FALSE(name_taken_while_hanging) << "a checksum file appeared before it was written";
-  EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(IsShown(form));
   EXPECT_TRUE(boxes.boxes().empty()) << "a closed window asks nothing";
 }
 
@@ -391,10 +391,10 @@ TEST_F(HangingSaveTest, ASaveThatHangsAndThenAnswersWritesTheFile) {
   HashPlainFile();
   faults.HangOn("write", "plain/");
   int clicks_while_hanging = 0;
-  const Watched seen = Watch([&] { form.Button6.Click(); },
+  const Watched seen = Watch([&] { Click(form.Button6); },
                              [&] {
                                // A second click while the first save waits does nothing.
-                               form.Button6.Click();
+                               Click(form.Button6);
                                ++clicks_while_hanging;
                                faults.ReleaseHang();
                              });
@@ -416,7 +416,7 @@ TEST_F(HangingSaveTest, ASaveThatHangsAndThenFailsSaysWhy) {
   ASSERT_EQ(CurrentDigest, kAbcDigest);
   boxes.clear();
   faults.HangOn("write", "store/");
-  const Watched seen = Watch([&] { form.Button6.Click(); }, [&] { faults.ReleaseHang(); });
+  const Watched seen = Watch([&] { Click(form.Button6); }, [&] { faults.ReleaseHang(); });
   ExpectAnswering(seen, "MD5 Save, hanging in write, then failing");
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].type, TMsgDlgType::mtWarning);

@@ -55,7 +55,7 @@ TEST_F(ReadFailureTest, AReadThatFailsPartWayGivesNoDigestAndAWarningThatSaysWhy
   EXPECT_EQ(EnabledButtons(), "1110000") << "MD5 up and MD5 Save stay off";
   // Copy has the focus once the window is active again after the box.
   form.BringToFront();
-  EXPECT_TRUE(WaitUntil([&] { return form.Button2.Focused(); }));
+  EXPECT_TRUE(WaitUntil([&] { return HasFocus(form.Button2); }));
 }
 
 TEST_F(ReadFailureTest, AFileThatCannotBeOpenedStaysQuiet) {
@@ -84,7 +84,7 @@ TEST_F(ReadFailureTest, WhileAReadHangsTheWindowAnswersAndCancelEndsTheAnalysisA
     if (now - hang_seen < milliseconds(600)) return false;
     state_while_hanging = EnabledButtons();
     cancelled = Clock::now();
-    form.Button5.Click();
+    Click(form.Button5);
     return true;
   });
 
@@ -131,7 +131,7 @@ TEST_F(ReadFailureTest, ClosingTheWindowDuringAHangingReadEndsTheAnalysisAtOnce)
   EXPECT_LT(Clock::now() - closed, milliseconds(500));
   // The read hangs for 30 s: the window was closed, and the analysis ended, while it hung.
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "the analysis waited for the read";
-  EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(IsShown(form));
   EXPECT_EQ(LastReportLine(), "・ハッシュ値(MD5)：");
   EXPECT_TRUE(boxes.boxes().empty());
 }

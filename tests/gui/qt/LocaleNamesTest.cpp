@@ -77,11 +77,11 @@ TEST_F(LocaleNamesTest, NamesShowInTheLocalesCodesetAndAreHashedAndSavedByTheirB
 
     // The copied report is the one in the window.
     SetClipboardText("");
-    form.Button2.Click();
+    Click(form.Button2);
     EXPECT_EQ(ClipboardText(), Joined(lines));
 
     // Saved beside the file under its own bytes, with those bytes in the line.
-    form.Button6.Click();
+    Click(form.Button6);
     std::ifstream saved(file + ".md5", std::ios::binary);
     ASSERT_TRUE(saved.is_open());
     const std::string contents((std::istreambuf_iterator<char>(saved)), {});

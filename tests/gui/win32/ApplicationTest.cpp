@@ -73,7 +73,7 @@ TEST(ApplicationWin32Test, ClosingInsideAHandlersEventProcessingEndsTheMainLoop)
     });
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int percent = 0;
-    while (form.Visible() && std::chrono::steady_clock::now() < limit) {
+    while (IsShown(form) && std::chrono::steady_clock::now() < limit) {
       form.Memo1.ReplaceLast("・ハッシュ値(MD5)：計算中 " + std::to_string(++percent % 100) + "%");
       form.ProgressBar1.SetPosition(percent % 100);
       form.ProgressBar1.Update();
@@ -101,7 +101,7 @@ TEST(ApplicationWin32Test, ClosingInsideAHandlersEventProcessingEndsTheMainLoop)
   EXPECT_TRUE(handler_returned);
   EXPECT_EQ(activations, 1);
   EXPECT_EQ(closes, 1);
-  EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(IsShown(form));
   EXPECT_EQ(form.Memo1.LastLine(), "・ハッシュ値(MD5)：");
 }
 

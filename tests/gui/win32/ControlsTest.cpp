@@ -51,8 +51,8 @@ TEST_F(ControlsWin32Test, ControlsSitAtTheirBoundsScaledToTheWindowsDpi) {
     SCOPED_TRACE(c.bounds.left * 1000 + c.bounds.top);
     EXPECT_EQ(c.control->Left(), c.bounds.left);
     EXPECT_EQ(c.control->Top(), c.bounds.top);
-    EXPECT_EQ(c.control->Width(), c.bounds.right - c.bounds.left);
-    EXPECT_EQ(c.control->Height(), c.bounds.bottom - c.bounds.top);
+    EXPECT_EQ(WidthOf(*c.control), c.bounds.right - c.bounds.left);
+    EXPECT_EQ(HeightOf(*c.control), c.bounds.bottom - c.bounds.top);
     const RECT placed = ClientRectOf(WindowOf(*c.control));
     EXPECT_EQ(placed.left, Scaled(c.bounds.left, form.Window()));
     EXPECT_EQ(placed.top, Scaled(c.bounds.top, form.Window()));
@@ -87,8 +87,8 @@ TEST_F(ControlsWin32Test, ALabelIsAtLeastAsLargeAsItsCaption) {
     EXPECT_GE(placed.right - placed.left, extent.cx);
     EXPECT_GE(placed.bottom - placed.top, metrics.tmHeight);
   }
-  EXPECT_EQ(form.Label1.Width(), 184);
-  EXPECT_EQ(form.Label1.Height(), 16);
+  EXPECT_EQ(WidthOf(form.Label1), 184);
+  EXPECT_EQ(HeightOf(form.Label1), 16);
 }
 
 LONG FontHeightOf(HWND window) {
@@ -128,14 +128,12 @@ TEST_F(ControlsWin32Test, TextsRoundTripWhole) {
     form.Edit1.SetText(text);
     form.Button1.SetCaption(text);
     form.SetCaption(text);
-    EXPECT_EQ(form.Label1.Caption(), text);
+    EXPECT_EQ(CaptionOf(form.Label1), text);
     EXPECT_EQ(form.Edit1.Text(), text);
-    EXPECT_EQ(form.Button1.Caption(), text);
+    EXPECT_EQ(CaptionOf(form.Button1), text);
     EXPECT_EQ(form.Caption(), text);
     // The system holds the same text, in UTF-16.
-    std::wstring held(256, L'\0');
-    held.resize(static_cast<std::size_t>(GetWindowTextW(WindowOf(form.Edit1), held.data(), 256)));
-    EXPECT_EQ(held, win32::ToWide(text));
+    EXPECT_EQ(win32::WindowText(WindowOf(form.Edit1)), win32::ToWide(text));
   }
 }
 
@@ -197,15 +195,15 @@ TEST_F(ControlsWin32Test, EnabledStatesAndFocus) {
   form.Button2.SetEnabled(true);
   EXPECT_TRUE(form.Button2.Enabled());
 
-  EXPECT_TRUE(form.Edit1.Focused());
+  EXPECT_TRUE(HasFocus(form.Edit1));
   form.Memo1.SetFocus();
-  EXPECT_TRUE(form.Memo1.Focused());
-  EXPECT_FALSE(form.Edit1.Focused());
+  EXPECT_TRUE(HasFocus(form.Memo1));
+  EXPECT_FALSE(HasFocus(form.Edit1));
   // A control that is disabled while it has the focus passes it on to the next one.
   form.Button1.SetFocus();
   form.Button1.SetEnabled(false);
-  EXPECT_FALSE(form.Button1.Focused());
-  EXPECT_TRUE(form.Button2.Focused());
+  EXPECT_FALSE(HasFocus(form.Button1));
+  EXPECT_TRUE(HasFocus(form.Button2));
 }
 
 TEST_F(ControlsWin32Test, TabFollowsTheTabOrderAndSkipsDisabledControls) {
@@ -213,23 +211,23 @@ TEST_F(ControlsWin32Test, TabFollowsTheTabOrderAndSkipsDisabledControls) {
   form.Edit1.SetFocus();
   const TKeyPress tab{U'\t', false};
   PressKey(form.Edit1, tab);
-  EXPECT_TRUE(form.Memo1.Focused());
+  EXPECT_TRUE(HasFocus(form.Memo1));
   PressKey(form.Memo1, tab);  // the report lets Tab go on
-  EXPECT_TRUE(form.Button2.Focused());
+  EXPECT_TRUE(HasFocus(form.Button2));
   PressKey(form.Button2, tab);
-  EXPECT_TRUE(form.Edit1.Focused());
+  EXPECT_TRUE(HasFocus(form.Edit1));
 }
 
 TEST_F(ControlsWin32Test, TheFocusComesBackWithTheWindowsActivation) {
   form.Memo1.SetFocus();
   TestForm other;
   ASSERT_TRUE(ShowAndWaitForWindow(other));
-  EXPECT_FALSE(form.Memo1.Focused());
+  EXPECT_FALSE(HasFocus(form.Memo1));
   int activations = 0;
   form.OnActivate = [&] { ++activations; };
   form.BringToFront();
   ASSERT_TRUE(WaitUntil([&] { return GetActiveWindow() == form.Window(); }));
-  EXPECT_TRUE(form.Memo1.Focused());
+  EXPECT_TRUE(HasFocus(form.Memo1));
   EXPECT_EQ(activations, 1);
 }
 
@@ -262,30 +260,15 @@ TEST_F(ControlsWin32Test, AltAndTheMarkedLetterClickTheEnabledButton) {
   EXPECT_EQ(copy, 0);
 }
 
-TEST_F(ControlsWin32Test, ReportLinesAreAModelOfTheWindowsText) {
+// The lines themselves on every widget set: gui/ComponentsTest.cpp.
+TEST_F(ControlsWin32Test, TheEditControlCountsTheReportsLines) {
   TMemo& memo = form.Memo1;
-  const auto shown = [&] {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(WindowOf(memo))) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(WindowOf(memo), text.data(), static_cast<int>(text.size()))));
-    return win32::FromWide(text);
-  };
-  EXPECT_EQ(memo.LineCount(), 1);
   memo.Clear();
-  EXPECT_EQ(memo.LineCount(), 0);
-  EXPECT_EQ(memo.Text(), "");
-  EXPECT_EQ(memo.LastLine(), "");
   memo.ReplaceLast("・ファイル名：a.bin");  // an empty report gets the line added
   memo.Append("・ハッシュ値(MD5)：計算中 0%");
   memo.ReplaceLast("・ハッシュ値(MD5)：\xF0\xA0\xAE\xB7 50%");
   memo.Append("");
   memo.Append("・比較結果：一致");
-  EXPECT_EQ(memo.LineCount(), 4);
-  EXPECT_EQ(memo.LastLine(), "・比較結果：一致");
-  const std::string expected =
-      "・ファイル名：a.bin\r\n・ハッシュ値(MD5)：\xF0\xA0\xAE\xB7 50%\r\n\r\n・比較結果：一致";
-  EXPECT_EQ(memo.Text(), expected);
-  EXPECT_EQ(shown(), expected);
   EXPECT_EQ(SendMessageW(WindowOf(memo), EM_GETLINECOUNT, 0, 0), 4);
 }
 
@@ -298,13 +281,10 @@ TEST_F(ControlsWin32Test, ManyChangesKeepTheWindowAndTheLinesTogether) {
   for (int line = 0; line < 40; ++line) memo.Append("・行 " + values[line % 4]);
   for (int step = 0; step < 120; ++step)
     memo.ReplaceLast("・ハッシュ値(MD5)：" + values[step % 4] + std::to_string(step % 101));
-  EXPECT_EQ(memo.LineCount(), 41);
+  EXPECT_EQ(ShownLines(memo).size(), 41u);
   EXPECT_EQ(SendMessageW(WindowOf(memo), EM_GETLINECOUNT, 0, 0), 41);
   EXPECT_EQ(memo.LastLine(), "・ハッシュ値(MD5)：d41d8cd98f00b204e9800998ecf8427e18");
-  std::wstring shown(static_cast<std::size_t>(GetWindowTextLengthW(WindowOf(memo))) + 1, L'\0');
-  shown.resize(static_cast<std::size_t>(
-      GetWindowTextW(WindowOf(memo), shown.data(), static_cast<int>(shown.size()))));
-  EXPECT_EQ(win32::FromWide(shown), memo.Text());
+  EXPECT_EQ(win32::FromWide(win32::WindowText(WindowOf(memo))), memo.Text());
 }
 
 TEST_F(ControlsWin32Test, ReportIsReadOnlyAndItsSelectionStaysVisible) {
@@ -328,7 +308,7 @@ TEST_F(ControlsWin32Test, UsedUpCtrlAInTheFieldSelectsAndTypesNothing) {
   form.Edit1.SetText("0123456789abcdef");
   PressKey(form.Edit1, {U'A', true});
   EXPECT_EQ(form.Edit1.Text(), "0123456789abcdef");
-  EXPECT_EQ(form.Edit1.SelText(), "0123456789abcdef");
+  EXPECT_EQ(SelectedText(form.Edit1), "0123456789abcdef");
   // A key that the handler leaves goes on to the field: the selection is typed over.
   PressKey(form.Edit1, {U'X', false});
   EXPECT_EQ(form.Edit1.Text(), "x");
@@ -433,26 +413,19 @@ TEST_F(ControlsWin32Test, ScreenReadersGetTheAccessibleNameAndDescription) {
             "ファイル名、バージョン、サイズ、更新日付とハッシュ値(MD5)。");
 }
 
-TEST_F(ControlsWin32Test, ProgressBarKeepsToItsRange) {
-  const struct {
-    int set;
-    int position;
-  } cases[] = {{42, 42}, {100, 100}, {150, 100}, {-5, 0}, {0, 0}};
-  for (const auto& c : cases) {
-    form.ProgressBar1.SetPosition(c.set);
-    EXPECT_EQ(form.ProgressBar1.Position(), c.position) << c.set;
-  }
+// Its range: gui/ComponentsTest.cpp.
+TEST_F(ControlsWin32Test, TheProgressBarIsNoTabStop) {
   EXPECT_FALSE(GetWindowLongPtrW(WindowOf(form.ProgressBar1), GWL_STYLE) & WS_TABSTOP);
 }
 
 TEST_F(ControlsWin32Test, ButtonsClickOnlyWhileEnabled) {
   int clicks = 0;
   form.Button1.OnClick = [&] { ++clicks; };
-  form.Button1.Click();
+  Click(form.Button1);
   ClickWithMouse(form.Button1);
   EXPECT_EQ(clicks, 2);
   form.Button1.SetEnabled(false);
-  form.Button1.Click();
+  Click(form.Button1);
   ClickWithMouse(form.Button1);
   EXPECT_EQ(clicks, 2);
 }
@@ -494,7 +467,7 @@ TEST(FormEndWin32Test, TheUsersCloseRaisesOnCloseAndTheControlsOutliveTheirWindo
   form.Edit1.SetText("abc");
   form.ProgressBar1.SetPosition(30);
   PostMessageW(form.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !form.Visible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !IsShown(form); }));
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(form.Window(), nullptr);
   // Every call on the controls is harmless now; the getters give the last values.
@@ -508,10 +481,10 @@ TEST(FormEndWin32Test, TheUsersCloseRaisesOnCloseAndTheControlsOutliveTheirWindo
   form.Update();
   form.Close();
   EXPECT_EQ(form.Memo1.LastLine(), "・後の後");
-  EXPECT_EQ(form.Memo1.LineCount(), 2);
+  EXPECT_EQ(form.Memo1.Text(), "対象ファイルをドロップして下さい。\r\n・後の後");
   EXPECT_EQ(form.Edit1.Text(), "abc");
   EXPECT_TRUE(form.Button1.Enabled());
-  EXPECT_FALSE(form.Edit1.Focused());
+  EXPECT_FALSE(HasFocus(form.Edit1));
   EXPECT_EQ(form.ProgressBar1.Position(), 60);
   EXPECT_EQ(form.Caption(), "試験フォーム");
   EXPECT_EQ(closes, 1);

@@ -166,7 +166,7 @@ TEST(DropTargetBeforeShowingTest, WhatTheTargetsWereToldBeforeTheWindowShowedHol
 
 TEST_F(DropTargetWin32Test, AWindowClosedBeforeTheObjectsGoIsNoTrouble) {
   form.Close();
-  ASSERT_TRUE(WaitUntil([&] { return !form.Visible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !IsShown(form); }));
   EXPECT_FALSE(DropFiles(form.Memo1, {"C:\\a.bin"}));
   report.SetActive(false);
   report.SetActive(true);

@@ -1,9 +1,10 @@
 #pragma once
 // A small form of the widget set's controls for the component tests, laid out as the main window
-// lays out its own, with a fixture that shows it.
+// (app/Unit1Layout.h), with a fixture that shows it.
 
 #include <gtest/gtest.h>
 
+#include "app/Unit1Layout.h"
 #include "components/Controls.h"
 #include "components/win32/WidgetSet.h"
 #include "tests/support/WindowDriver.h"
@@ -18,19 +19,20 @@ class TestForm : public TForm {
         Button2(*this),
         ProgressBar1(*this) {
     SetCaption("試験フォーム");
-    SetClientSize(489, 297);
+    const Form1Layout& layout = kForm1Layout;
+    SetClientSize(layout.ClientWidth, layout.ClientHeight);
     SetPosition({0, 0});
-    Label1.SetBounds(10, 12, 184, 16);
+    PlaceControl(Label1, layout.Label1);
     Label1.SetCaption("比較用ハッシュ値(MD5)：");
     Label1.SetFocusControl(&Edit1);
-    Edit1.SetBounds(200, 8, 281, 24);
-    Memo1.SetBounds(8, 72, 473, 169);
+    PlaceControl(Edit1, layout.Edit1);
+    PlaceControl(Memo1, layout.Memo1);
     Memo1.Append("対象ファイルをドロップして下さい。");
-    Button1.SetBounds(8, 250, 89, 25);
+    PlaceControl(Button1, layout.Button1);
     Button1.SetCaption("C&lear");
-    Button2.SetBounds(104, 250, 89, 25);
+    PlaceControl(Button2, layout.Button2);
     Button2.SetCaption("&Copy");
-    ProgressBar1.SetBounds(0, 281, 489, 16);
+    PlaceControl(ProgressBar1, layout.ProgressBar1);
     SetTabOrder({&Edit1, &Memo1, &Button1, &Button2});
     Edit1.SetFocus();
   }

@@ -8,9 +8,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <memory>
 
@@ -184,4 +191,57 @@ std::string SelectedText(const TMemo& memo) {
   QString text = static_cast<QPlainTextEdit&>(NativeWidget(memo)).textCursor().selectedText();
   text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
   return Utf8(text);
+}
+
+std::vector<std::string> ShownLines(const TMemo& memo) {
+  const QTextDocument& document = *static_cast<QPlainTextEdit&>(NativeWidget(memo)).document();
+  std::vector<std::string> lines;
+  if (document.isEmpty()) return lines;
+  for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+    lines.push_back(Utf8(block.text()));
+  return lines;
+}
+
+int ShownPosition(const TProgressBar& bar) {
+  return static_cast<QProgressBar&>(NativeWidget(bar)).value();
+}
+
+std::string SelectedText(const TEdit& edit) {
+  return Utf8(static_cast<QLineEdit&>(NativeWidget(edit)).selectedText());
+}
+
+void Click(TButton& button) {
+  static_cast<QAbstractButton&>(NativeWidget(button)).click();
+}
+
+std::string CaptionOf(const TLabel& label) {
+  return Utf8(static_cast<QLabel&>(NativeWidget(label)).text());
+}
+
+std::string CaptionOf(const TButton& button) {
+  return Utf8(static_cast<QAbstractButton&>(NativeWidget(button)).text());
+}
+
+bool NamesControl(const TLabel& label, const TWinControl& control) {
+  return static_cast<QLabel&>(NativeWidget(label)).buddy() == &NativeWidget(control);
+}
+
+bool HasFocus(const TWinControl& control) {
+  return NativeWidget(control).hasFocus();
+}
+
+int WidthOf(const TWinControl& control) {
+  return NativeWidget(control).width();
+}
+
+int HeightOf(const TWinControl& control) {
+  return NativeWidget(control).height();
+}
+
+bool IsShown(const TForm& form) {
+  return NativeWidget(form).isVisible();
+}
+
+std::string ClipboardText() {
+  return Utf8(QGuiApplication::clipboard()->text());
 }

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "components/win32/WideText.h"
+#include "tests/support/CrLfLines.h"
 #include "tests/support/WindowDriver.h"
 
 namespace {
@@ -156,13 +157,6 @@ std::wstring ClassOf(HWND window) {
   return std::wstring(name, static_cast<std::size_t>(std::max(length, 0)));
 }
 
-std::wstring TextOfWindow(HWND window) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
 BOOL CALLBACK CollectMessageBox(HWND window, LPARAM boxes) {
   if (IsWindowVisible(window) && ClassOf(window) == L"#32770")
     reinterpret_cast<std::vector<HWND>*>(boxes)->push_back(window);
@@ -252,8 +246,9 @@ std::string WithLineFeeds(const std::wstring& text) {
 
 RecordedBox Record(HWND box) {
   RecordedBox record;
-  record.caption = win32::FromWide(TextOfWindow(box));
-  if (const HWND text = GetDlgItem(box, 0xFFFF)) record.text = WithLineFeeds(TextOfWindow(text));
+  record.caption = win32::FromWide(win32::WindowText(box));
+  if (const HWND text = GetDlgItem(box, 0xFFFF))
+    record.text = WithLineFeeds(win32::WindowText(text));
   HICON icon = nullptr;
   EnumChildWindows(box, FindIconControl, reinterpret_cast<LPARAM>(&icon));
   if (ShowsSystemIcon(icon, IDI_WARNING)) {
@@ -268,7 +263,7 @@ RecordedBox Record(HWND box) {
   GetWindowRect(box, &frame);
   record.position = TPoint{frame.left, frame.top};
   if (const HWND ok = GetDlgItem(box, IDOK))
-    record.button_text = WithoutAccelerator(TextOfWindow(ok));
+    record.button_text = WithoutAccelerator(win32::WindowText(ok));
   return record;
 }
 
@@ -464,15 +459,74 @@ bool ShowsBusyCursor(const TMemo& memo) {
   return GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
 }
 
-std::string SelectedText(const TMemo& memo) {
-  const HWND window = memo.Handle().hwnd;
+namespace {
+
+// The selected part of an edit control's text.
+std::string SelectionOf(HWND window) {
   if (window == nullptr) return {};
   DWORD start = 0;
   DWORD end = 0;
   SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  // The report's window holds its lines joined with CR LF, as TMemo::Text does.
-  const std::wstring text = TextOfWindow(window);
+  const std::wstring text = win32::WindowText(window);
   start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
   end = std::clamp<DWORD>(end, start, static_cast<DWORD>(text.size()));
   return win32::FromWide(std::wstring_view(text).substr(start, end - start));
+}
+
+}  // namespace
+
+std::string SelectedText(const TMemo& memo) {
+  // The report's window holds its lines joined with CR LF, as TMemo::Text does.
+  return SelectionOf(memo.Handle().hwnd);
+}
+
+std::string SelectedText(const TEdit& edit) {
+  return SelectionOf(edit.Handle().hwnd);
+}
+
+std::vector<std::string> ShownLines(const TMemo& memo) {
+  const HWND window = memo.Handle().hwnd;
+  return window != nullptr ? CrLfLines(win32::FromWide(win32::WindowText(window)))
+                           : std::vector<std::string>();
+}
+
+int ShownPosition(const TProgressBar& bar) {
+  const HWND window = bar.Handle().hwnd;
+  return window != nullptr ? static_cast<int>(SendMessageW(window, PBM_GETPOS, 0, 0)) : 0;
+}
+
+void Click(TButton& button) {
+  if (button.Enabled() && button.OnClick) button.OnClick();
+}
+
+std::string CaptionOf(const TLabel& label) {
+  return win32::ControlText(label.Handle());
+}
+
+std::string CaptionOf(const TButton& button) {
+  return win32::ControlText(button.Handle());
+}
+
+bool NamesControl(const TLabel& label, const TWinControl& control) {
+  return label.Handle().focus_control == &control;
+}
+
+bool HasFocus(const TWinControl& control) {
+  return control.Handle().hwnd != nullptr && GetFocus() == control.Handle().hwnd;
+}
+
+int WidthOf(const TWinControl& control) {
+  return control.Handle().bounds.right - control.Handle().bounds.left;
+}
+
+int HeightOf(const TWinControl& control) {
+  return control.Handle().bounds.bottom - control.Handle().bounds.top;
+}
+
+bool IsShown(const TForm& form) {
+  return form.Handle().hwnd != nullptr && IsWindowVisible(form.Handle().hwnd);
+}
+
+std::string ClipboardText() {
+  return win32::ClipboardText();
 }

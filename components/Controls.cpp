@@ -1,0 +1,55 @@
+// What the controls mean on every widget set: the report as a list of lines and the progress
+// bar's range. The widget set shows the result (components/WidgetSetHooks.h).
+
+#include "components/Controls.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "components/WidgetSetHooks.h"
+
+// ---- TMemo ----
+
+void TMemo::Clear() {
+  lines_.clear();
+  widgetset::ShowMemoCleared(*this);
+}
+
+void TMemo::Append(const std::string& Line) {
+  const bool first = lines_.empty();
+  lines_.push_back(Line);
+  widgetset::ShowMemoLineAppended(*this, Line, first);
+}
+
+void TMemo::ReplaceLast(const std::string& Line) {
+  if (lines_.empty()) {
+    Append(Line);
+    return;
+  }
+  const std::string previous = std::exchange(lines_.back(), Line);
+  widgetset::ShowMemoLastLineReplaced(*this, previous, Line);
+}
+
+std::string TMemo::LastLine() const {
+  return lines_.empty() ? std::string() : lines_.back();
+}
+
+std::string TMemo::Text() const {
+  std::string text;
+  for (const std::string& line : lines_) {
+    if (&line != &lines_.front()) text += "\r\n";
+    text += line;
+  }
+  return text;
+}
+
+// ---- TProgressBar ----
+
+int TProgressBar::Position() const {
+  return position_;
+}
+
+void TProgressBar::SetPosition(int Value) {
+  position_ = std::clamp(Value, 0, 100);
+  widgetset::ShowProgressPosition(*this, position_);
+}
