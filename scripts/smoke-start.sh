@@ -3,13 +3,15 @@
 # with the Close button's accelerator (Alt+O) and checks that the program ends with status 0.
 # It proves that a build, or the installed package, starts as a desktop user's would: libraries,
 # the X11 platform plugin and the window's own start-up.
-# Usage: scripts/smoke-start.sh [PROGRAM]     PROGRAM defaults to build/app/sumvera; it may be a
-#                                             script that builds the program first (./run.sh)
+# Usage: scripts/smoke-start.sh [PROGRAM [ARG...]]   PROGRAM defaults to build/app/sumvera; it may
+#                                                   be a script that builds the program first
+#                                                   (./run.sh); ARGs go to it (a file to analyse)
 # Environment: SUMVERA_START_SECONDS, how long the window may take to show (default 30).
 # Needs xvfb, x11-utils and xdotool (scripts/install-deps.sh smoke installs them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/app/sumvera}
+arguments=("${@:2}")
 # A path is made absolute before the working folder changes; a bare name is looked up on PATH.
 case "$program" in
   */*) program=$(realpath -m "$program") ;;
@@ -34,7 +36,7 @@ cleanup() {
 trap cleanup EXIT
 cd "$workdir"
 
-QT_QPA_PLATFORM=xcb "$program" >"$workdir/output" 2>&1 &
+QT_QPA_PLATFORM=xcb "$program" "${arguments[@]}" >"$workdir/output" 2>&1 &
 pid=$!
 # The program's windows belong to its own process: the started process only waits for it (so that
 # a look at a medium that never returns cannot hold up its end), and the program is its one child.
