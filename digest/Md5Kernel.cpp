@@ -2,9 +2,10 @@
 // faster here, and the pointer through which MD5Update compresses.
 #include "digest/Md5Kernel.h"
 
+#include "text/AsciiCase.h"
+
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,12 +32,6 @@ constexpr std::uint64_t kAvx512State = (1u << 1) | (1u << 2) | (1u << 5) | (1u <
 // is what the kernel does when nothing interrupts it.
 constexpr std::size_t kTimedBytes = 16 * 1024;
 constexpr int kTimedRuns = 5;
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 // Seconds that one run of `compress` over `data` takes.
 double TimeOneRun(CompressFunction compress, const std::vector<unsigned char>& data) {
@@ -125,7 +120,7 @@ CompressFunction Function(Kernel kernel) {
 
 Request ParseRequest(const char* value) {
   if (value == nullptr || *value == '\0') return Request::kAutomatic;
-  const std::string lower = Lower(value);
+  const std::string lower = text::LowerAscii(value);
   if (lower == "auto") return Request::kAutomatic;
   if (lower == "scalar") return Request::kScalar;
   if (lower == "avx512") return Request::kAvx512;

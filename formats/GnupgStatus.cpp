@@ -1,8 +1,9 @@
 #include "formats/GnupgStatus.h"
 
-#include <cctype>
 #include <cstddef>
 #include <vector>
+
+#include "text/AsciiCase.h"
 
 namespace formats {
 namespace {
@@ -69,7 +70,7 @@ std::string KeyText(std::string_view word) {
   std::string key;
   for (const char c : word) {
     if (HexValue(c) < 0) return {};
-    key.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    key.push_back(text::UpperAscii(c));
   }
   return key;
 }

@@ -14,7 +14,6 @@
 // lines naming it by its path, else by its bare name.
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +28,7 @@
 #include "analysis/ChecksumList.h"
 #include "formats/ChecksumLine.h"
 #include "formats/ListLineReader.h"
+#include "text/AsciiCase.h"
 
 namespace {
 
@@ -66,8 +66,7 @@ std::optional<std::size_t> TaggedLength(const std::string& line) {
   std::smatch match;
   if (!std::regex_search(line, match, bsd) && !std::regex_search(line, match, openssl))
     return std::nullopt;
-  std::string tag = match.str(1);
-  for (char& c : tag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string tag = text::LowerAscii(match.str(1));
   if (tag == "md5") return 32;
   if (tag == "sha1") return 40;
   if (tag == "sha256" || tag == "sha2-256") return 64;

@@ -1,7 +1,6 @@
 #include "platform/LeadBytes.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "platform/Codeset.h"
@@ -16,11 +15,7 @@ LeadByteSet LeadByteSet::Cp932() {
 }
 
 LeadByteSet LeadByteSet::ForCodeset(std::string_view codeset) {
-  std::string name;
-  for (char c : codeset) {
-    if (c == '-' || c == '_') continue;  // "Shift_JIS", "SHIFT-JIS", "shiftjis" are one codeset
-    name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-  }
+  const std::string name = CanonicalCodesetName(codeset);
   static constexpr std::string_view kDoubleByte[] = {"SHIFTJIS",   "SJIS",    "CP932",
                                                      "WINDOWS31J", "MSKANJI", "IBM943"};
   const bool cp932 =

@@ -17,6 +17,13 @@ constexpr Char LowerAscii(Char c) {
   return (c >= Char('A') && c <= Char('Z')) ? static_cast<Char>(c - Char('A') + Char('a')) : c;
 }
 
+// `c` with 'a'-'z' as 'A'-'Z'.
+template <typename Char>
+requires std::is_integral_v<Char>
+constexpr Char UpperAscii(Char c) {
+  return (c >= Char('a') && c <= Char('z')) ? static_cast<Char>(c - Char('a') + Char('A')) : c;
+}
+
 // `text` with its ASCII letters in lower case.
 inline std::string LowerAscii(std::string_view text) {
   std::string lower(text);

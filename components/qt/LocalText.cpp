@@ -4,27 +4,17 @@
 #include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <cctype>
 
 #include "components/qt/TextCodec.h"
+#include "platform/Codeset.h"
 
 namespace {
-
-// "UTF-8", "utf8" and "UTF_8" alike: upper case without '-' and '_'.
-std::string CanonicalName(std::string_view codeset) {
-  std::string name;
-  for (char c : codeset) {
-    if (c == '-' || c == '_') continue;
-    name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-  }
-  return name;
-}
 
 // UTF-8 itself, and ASCII, which the C and POSIX locales name. ASCII is a subset of UTF-8, and
 // bytes beyond it in the C locale are most likely UTF-8 names on today's systems; reading them
 // as UTF-8 shows them as written instead of as a row of U+FFFD.
 bool ReadsAsUtf8(std::string_view codeset) {
-  const std::string name = CanonicalName(codeset);
+  const std::string name = platform::CanonicalCodesetName(codeset);
   return name.empty() || name == "UTF8" || name == "ANSIX3.41968" || name == "ASCII" ||
          name == "USASCII";
 }
