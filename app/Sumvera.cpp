@@ -16,8 +16,6 @@ int main(int argc, char* argv[]) {
   // Before anything else, while the program has one thread: a look at a file that never
   // returns must not keep the program from ending once its window has closed.
   platform::PrepareProgramEnd();
-  // What the first window will wait for begins now, beside the rest of the program's start.
-  TApplication::PrepareDesktop();
   // The user's locale, and with it the codeset of the names on disk, taken before the widget set
   // starts.
   std::setlocale(LC_ALL, "");
@@ -30,6 +28,10 @@ int main(int argc, char* argv[]) {
   if (arguments.size() > 1 && !arguments[1].empty() && arguments[1].front() != '-')
     CommandLineHeadStart =
         std::make_unique<digest::HeadStart>(arguments[1], TApplication::HeadStartDelay());
+  // What the first window will wait for begins now, beside the rest of the program's start; after
+  // the head start's reading has begun, since on Windows a thread cannot start while another loads
+  // a library, and the widget set's libraries may wait long for the display (under Wine).
+  TApplication::PrepareDesktop();
   {
     TApplication application(argc, argv);
     try {
