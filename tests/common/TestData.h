@@ -13,3 +13,7 @@ std::string DigestOf(std::string_view data);
 
 // How many file descriptors (on Windows: handles) the process has open now.
 std::size_t OpenDescriptorCount();
+
+// Whether this process still has the file at `path` open. Unlike a count of all descriptors, it
+// is not moved by what the widget set opens for itself meanwhile (fonts, event queues).
+bool FileIsOpenHere(const std::string& path);

@@ -135,7 +135,6 @@ TEST_F(HashingTest, CancelStopsTheHashingAtTheNextStep) {
   const std::string path = PrepareFile("big.bin", Pattern(8 * kStepBytes));
   CurrentDigest = "0123456789abcdef0123456789abcdef";
   CurrentDigestPath = "/earlier/file";
-  const std::size_t open_before = OpenDescriptorCount();
   // A click on Cancel waiting in the queue is handled at the first step.
   bool clicked = false;
   const EventTurnProbe click([&] {
@@ -148,7 +147,7 @@ TEST_F(HashingTest, CancelStopsTheHashingAtTheNextStep) {
   EXPECT_EQ(CurrentDigest, "");
   EXPECT_EQ(CurrentDigestPath, "/earlier/file");
   EXPECT_EQ(form.ProgressBar1.Position(), 12) << "the bar keeps the first step's position";
-  EXPECT_EQ(OpenDescriptorCount(), open_before) << "the file is closed";
+  EXPECT_FALSE(FileIsOpenHere(path)) << "the file is closed";
 }
 
 TEST_F(HashingTest, CancelIsSeenOnlyAtAStep) {
