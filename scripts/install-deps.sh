@@ -22,6 +22,8 @@ test_packages+=(fuse3 python3-fusepy python3-xlib xvfb)
 test_packages+=(dbus-daemon libxcb1-dev)
 # Locale sources, for the names test in real EUC-JP, Shift_JIS and ISO-8859-1 locales.
 test_packages+=(locales)
+# GnuPG's gpg makes the signature tests' keys and signatures; its gpgv checks them.
+test_packages+=(gnupg)
 smoke_packages=(xvfb x11-utils xdotool)
 package_packages=(dpkg-dev desktop-file-utils appstream man-db librsvg2-bin imagemagick icoutils
                   xvfb x11-utils xdotool lintian)
@@ -30,6 +32,8 @@ windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool x11-utils 
                   fonts-noto-cjk nsis zip googletest cmake make)
 # Driving the program from outside (python3-xlib), and the FUSE file system whose calls hang.
 windows_packages+=(python3-xlib fuse3 python3-fusepy)
+# GnuPG, for the signature tests' keys and signatures (made on the host).
+windows_packages+=(gnupg)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
