@@ -1,0 +1,214 @@
+// The signature fixtures as the real gpgv reads them, through the program's own status reader:
+// every made signature must give its verdict, and its signer as keys.txt names it.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "SignatureFixtures.h"
+#include "TempDir.h"
+#include "digest/ShaEngine.h"
+#include "formats/GnupgStatus.h"
+
+namespace {
+
+using Outcome = formats::SignatureStatus::Outcome;
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted.push_back(c);
+  }
+  return quoted + "'";
+}
+
+// gpgv's status lines for `signature` (over `data`, unless it is clear-signed).
+std::string GpgvStatus(const std::string& keyring, const std::string& signature,
+                       const std::string& data) {
+  std::string command = "gpgv --status-fd 1 --keyring " + Quoted(keyring) + " " + Quoted(signature);
+  if (!data.empty()) command += " " + Quoted(data);
+  command += " 2>/dev/null";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  pclose(pipe);
+  return output;
+}
+
+std::string Hex(const std::vector<unsigned char>& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const unsigned char byte : bytes) {
+    hex.push_back(kDigits[byte >> 4]);
+    hex.push_back(kDigits[byte & 15]);
+  }
+  return hex;
+}
+
+std::string Sha256Of(const std::string& bytes) {
+  const auto hasher = digest::MakeShaHasher(digest::HashKind::kSha256);
+  if (!hasher) return {};
+  hasher->Update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return Hex(hasher->Finish());
+}
+
+bool IsUpperHex(const std::string& text) {
+  return text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+TEST(SignatureFixtures, EverySignatureGivesItsVerdictAndSignerThroughTheStatusReader) {
+  SUMVERA_NEED_SIGNATURE_FIXTURES();
+  const SignatureFixtures& fixtures = Fixtures();
+  struct Case {
+    const char* signature;
+    const char* data;  // empty for a clear-signed file
+    Outcome outcome;
+    const char* key;   // the key whose primary fingerprint the reader must give; null for none
+    bool named;        // the reader gives the key's user ID
+  };
+  const Case cases[] = {
+      {"ed25519.sig", "file.bin", Outcome::kGood, "ed25519", true},
+      {"ed25519.asc", "file.bin", Outcome::kGood, "ed25519", true},
+      {"rsa.sig", "file.bin", Outcome::kGood, "rsa", true},
+      {"rsa.asc", "file.bin", Outcome::kGood, "rsa", true},
+      {"subkey.sig", "file.bin", Outcome::kGood, "subkey", true},
+      {"subkey.asc", "file.bin", Outcome::kGood, "subkey", true},
+      {"keyexpired.sig", "file.bin", Outcome::kGoodKeyExpired, "keyexpired", true},
+      {"keyexpired.asc", "file.bin", Outcome::kGoodKeyExpired, "keyexpired", true},
+      {"revoked.sig", "file.bin", Outcome::kKeyRevoked, "revoked", true},
+      {"revoked.asc", "file.bin", Outcome::kKeyRevoked, "revoked", true},
+      {"sigexpired.sig", "file.bin", Outcome::kSignatureExpired, "sigexpired", true},
+      {"sigexpired.asc", "file.bin", Outcome::kSignatureExpired, "sigexpired", true},
+      // The signature names its key's fingerprint even though the key is in no keyring.
+      {"missing.sig", "file.bin", Outcome::kNoKey, "missing", false},
+      {"missing.asc", "file.bin", Outcome::kNoKey, "missing", false},
+      {"bad.sig", "file.bin", Outcome::kBad, "ed25519", false},
+      {"bad.asc", "file.bin", Outcome::kBad, "ed25519", false},
+      {"notasig.sig", "file.bin", Outcome::kUnreadable, nullptr, false},
+      {"toolarge.asc", "file.bin", Outcome::kUnreadable, nullptr, false},
+      {"SHA256SUMS.sig", "SHA256SUMS", Outcome::kGood, "ed25519", true},
+      {"SHA256SUMS.asc", "SHA256SUMS", Outcome::kGood, "ed25519", true},
+      {"SHA256SUMS-changed.sig", "SHA256SUMS-changed", Outcome::kBad, "ed25519", false},
+      {"SHA256SUMS-revoked.sig", "SHA256SUMS-revoked", Outcome::kKeyRevoked, "revoked", true},
+      {"CHECKSUM", "", Outcome::kGood, "ed25519", true},
+      // gpgv passes over the lines outside the signed text: the signature stays good.
+      {"CHECKSUM-added", "", Outcome::kGood, "ed25519", true},
+      {"CHECKSUM-bad", "", Outcome::kBad, "ed25519", false},
+  };
+  // The keybox and the keyring hold the same keys: each gives the same verdicts.
+  for (const std::string& keyring : {fixtures.Keyring(), fixtures.KeyringGpg()}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.signature) + " with " + keyring);
+      const std::string data = *c.data ? fixtures.File(c.data) : std::string();
+      const std::string lines = GpgvStatus(keyring, fixtures.File(c.signature), data);
+      const formats::SignatureStatus status = formats::ReadSignatureStatus(lines);
+      EXPECT_EQ(status.outcome, c.outcome) << lines;
+      const std::string key = c.key ? fixtures.Key(c.key).fingerprint : std::string();
+      EXPECT_EQ(status.key, key) << lines;
+      const std::string user = c.named ? fixtures.Key(c.key).user_id : std::string();
+      EXPECT_EQ(status.user_id, user) << lines;
+    }
+  }
+}
+
+TEST(SignatureFixtures, KeysAreTheOnesAskedForWithPrimaryFingerprintsAndSigningKeyIds) {
+  SUMVERA_NEED_SIGNATURE_FIXTURES();
+  const SignatureFixtures& fixtures = Fixtures();
+  struct Case {
+    const char* name;
+    const char* user_id;
+    bool signs_with_subkey;
+  };
+  const Case cases[] = {
+      {"ed25519", "T\xC3\xABst Signer <ed@example.org>", false},
+      {"rsa", "RSA Signer <rsa@example.org>", false},
+      {"keyexpired", "Expired Key <keyexpired@example.org>", false},
+      {"revoked", "Revoked Key <revoked@example.org>", false},
+      {"sigexpired", "Expired Signature <sigexpired@example.org>", false},
+      {"subkey", "Subkey Signer <subkey@example.org>", true},
+      {"missing", "Missing Key <missing@example.org>", false},
+  };
+  EXPECT_EQ(fixtures.keys().size(), std::size(cases));
+  std::vector<std::string> seen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(fixtures.keys().count(c.name), 1u);
+    const SignatureKey& key = fixtures.Key(c.name);
+    EXPECT_EQ(key.user_id, c.user_id);
+    EXPECT_EQ(key.fingerprint.size(), 40u);
+    EXPECT_TRUE(IsUpperHex(key.fingerprint)) << key.fingerprint;
+    EXPECT_EQ(key.key_id.size(), 16u);
+    EXPECT_TRUE(IsUpperHex(key.key_id)) << key.key_id;
+    // A v4 key's ID is its fingerprint's end: only a subkey's differs from the primary's.
+    const bool primary_signs = key.fingerprint.ends_with(key.key_id);
+    EXPECT_NE(primary_signs, c.signs_with_subkey) << key.fingerprint << " " << key.key_id;
+    for (const std::string& other : seen) EXPECT_NE(key.fingerprint, other);
+    seen.push_back(key.fingerprint);
+  }
+}
+
+TEST(SignatureFixtures, FilesHaveTheirSizesAndTheListsTheDataFilesDigest) {
+  SUMVERA_NEED_SIGNATURE_FIXTURES();
+  const SignatureFixtures& fixtures = Fixtures();
+  const std::string data = ContentsOf(fixtures.File("file.bin"));
+  ASSERT_EQ(data.size(), 3u * 1024 * 1024 + 123);
+  const std::string digest = Sha256Of(data);
+  ASSERT_EQ(digest.size(), 64u);
+
+  const std::string large = ContentsOf(fixtures.File("toolarge.asc"));
+  EXPECT_GT(large.size(), 1024u * 1024);
+  EXPECT_TRUE(large.starts_with("-----BEGIN PGP SIGNATURE-----\n"));
+
+  EXPECT_EQ(ContentsOf(fixtures.File("SHA256SUMS")), digest + "  file.bin\n");
+  EXPECT_EQ(ContentsOf(fixtures.File("SHA256SUMS-revoked")), digest + "  file.bin\n");
+  const std::string changed = ContentsOf(fixtures.File("SHA256SUMS-changed"));
+  EXPECT_TRUE(changed.ends_with("  file.bin\n")) << changed;
+  EXPECT_EQ(changed.find(digest), std::string::npos) << changed;
+
+  const std::string signed_line = "SHA256 (file.bin) = " + digest + "\n";
+  const std::string checksum = ContentsOf(fixtures.File("CHECKSUM"));
+  EXPECT_TRUE(checksum.starts_with("-----BEGIN PGP SIGNED MESSAGE-----\n")) << checksum;
+  EXPECT_NE(checksum.find("\n\n" + signed_line + "-----BEGIN PGP SIGNATURE-----\n"),
+            std::string::npos)
+      << checksum;
+  EXPECT_EQ(ContentsOf(fixtures.File("CHECKSUM-bad")).find(signed_line), std::string::npos);
+
+  // The added lines name file.bin with another digest, before the armour and after it.
+  const std::string added = ContentsOf(fixtures.File("CHECKSUM-added"));
+  const std::size_t inside = added.find(checksum);
+  ASSERT_NE(inside, std::string::npos) << added;
+  const std::string before = added.substr(0, inside);
+  const std::string after = added.substr(inside + checksum.size());
+  for (const std::string& line : {before, after}) {
+    EXPECT_TRUE(line.starts_with("SHA256 (file.bin) = ")) << line;
+    EXPECT_EQ(line.size(), signed_line.size()) << line;
+    EXPECT_NE(line, signed_line);
+  }
+}
+
+TEST(SignatureFixtures, MakingAgainGivesTheSameDataFileAndAMadeFolderIsKept) {
+  SUMVERA_NEED_SIGNATURE_FIXTURES();
+  const TempDir again;
+  const std::string folder = BytesOf(again.path() / "signatures");
+  const std::string command = "bash " + Quoted(SUMVERA_MAKE_SIGNATURES) + " " + Quoted(folder) +
+                              " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ContentsOf(folder + "/file.bin"), ContentsOf(Fixtures().File("file.bin")));
+  // A second run finds the folder made and makes no new keys in it.
+  const std::string keys = ContentsOf(folder + "/keys.txt");
+  ASSERT_FALSE(keys.empty());
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ContentsOf(folder + "/keys.txt"), keys);
+}
+
+}  // namespace
