@@ -16,10 +16,12 @@
 #include "components/Controls.h"
 #include "components/DropTarget.h"
 #include "components/FileVerInfo.h"
+#include "digest/BlockTap.h"
 #include "digest/HashKind.h"
 #include "digest/HeadStart.h"
 #include "platform/Detached.h"
 #include "platform/FileSystem.h"
+#include "verify/Verifier.h"
 
 // Digest text (32 lower-case hex digits) of the file last hashed to its end, or empty.
 extern std::string CurrentDigest;
@@ -113,7 +115,16 @@ class TForm1 : public TForm {
   // digest of its line into Edit1, as LoadExpectedDigest does.
   void LoadListedDigest(const std::string& path);
   void UpdateCompareButton();
-  void CompareAndReport(bool end_of_analysis);
+  // With `no_box_when_equal`, agreeing digests get their report line but no information box: the
+  // file's own signature has been found bad, and nothing is to sound like all is well.
+  void CompareAndReport(bool end_of_analysis, bool no_box_when_equal = false);
+  // Checks the detached signature `signature` (its bytes) over the file of CurrentDigestPath,
+  // reading it again with the progress bar and Cancel, and adds the signature's lines at the end
+  // of the report.
+  void CheckDroppedSignature(const std::string& signature);
+  // Reads the file at `path` from its start, with the progress bar and Cancel as the hashing
+  // does, handing every block to `sink`; true when it was read to its end.
+  bool ReadFileWithProgress(const std::string& path, const digest::BlockSink& sink);
 
   // Once-flag of FormActivate: 0 until the first activation has been handled.
   int Tag = 0;
@@ -134,6 +145,10 @@ class TForm1 : public TForm {
   // since a file that exists but cannot be examined is hard to make on purpose.
   std::function<std::optional<platform::FileStatus>(const std::string&)> StatFileEntry =
       platform::StatFile;
+
+  // Where the signature checks find GnuPG's verifier and the keyrings it reads. Tests put a
+  // verifier of their own keyrings here, or none.
+  std::function<std::optional<verify::Verifier>()> FindSignatureVerifier = verify::FindVerifier;
 
  private:
   void BuildControls();
@@ -161,8 +176,16 @@ class TForm1 : public TForm {
   // (AwaitStep), a moment at most, never for one still in a call on the file; false when the
   // window was closed or Cancel pressed meanwhile.
   bool TakeHeadStart(const std::string& path, const std::optional<platform::FileStatus>& status,
-                     std::optional<digest::HashKind> extra,
-                     std::optional<digest::HeadStartProgress>& progress);
+                     bool from_first_byte, std::optional<digest::HeadStartProgress>& progress);
+  // The signature lines of the report for the file at `signed_path`.
+  void ReportSignature(const std::string& signed_path, const verify::Verdict& verdict);
+  // The warning that a signature is bad or its key revoked.
+  void ShowRejectedSignature();
+  // Puts a checksum list's digest into Edit1 after its signature has been checked; false when
+  // the signature rejects the list (the warning has been shown).
+  bool TakeListedDigest(const std::string& list, const std::string& digest);
+  // The blocks of the next hashing also go here (a signature check of the file), when set.
+  digest::BlockSink hashing_tap_;
   // The file under analysis has no digest: those of the last hashed file go.
   void ForgetDigest();
   // The resolved path of the file that the running analysis hashes, or empty.

@@ -3,15 +3,18 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "analysis/ChecksumFile.h"
 #include "analysis/ChecksumList.h"
 #include "analysis/Comparison.h"
+#include "analysis/ListSignature.h"
 #include "analysis/LongPath.h"
 #include "analysis/PathParts.h"
 #include "analysis/ReportFormat.h"
+#include "analysis/SignatureReport.h"
 #include "app/Scopes.h"
 #include "app/Unit1.h"
 #include "components/Application.h"
@@ -58,30 +61,60 @@ std::string ResolvePath(const std::string& path) {
 }
 
 // The expected digest that a checksum file beside the file at `path` gives (the first of its
-// companion names that exists), or else a checksum list in its folder that names it; empty when
-// there is none.
-std::string CompanionDigest(const std::string& path) {
-  const std::string companion = analysis::FindCompanionChecksum(path);
-  if (!companion.empty()) return analysis::ReadExpectedDigest(companion, path);
-  const auto listed = analysis::SearchChecksumLists(path);
-  return listed ? listed->digest : std::string();
+// companion names that exists), or else a checksum list in its folder that names it, once the
+// list's signature has been looked at; and the list it came from (empty when there is none).
+struct CompanionLook {
+  std::string list;
+  analysis::SignedListDigest listed;
+};
+
+CompanionLook CompanionDigest(const std::string& path,
+                              const std::function<std::optional<verify::Verifier>()>& find) {
+  CompanionLook look;
+  std::string digest;
+  // A companion gives its first line's digest when no line names the file; a list found in the
+  // folder gives only the digest of the line that names it.
+  bool first_line_fallback = true;
+  look.list = analysis::FindCompanionChecksum(path);
+  if (!look.list.empty()) {
+    digest = analysis::ReadExpectedDigest(look.list, path);
+  } else if (auto listed = analysis::SearchChecksumLists(path)) {
+    look.list = std::move(listed->list);
+    digest = std::move(listed->digest);
+    first_line_fallback = false;
+  }
+  if (look.list.empty() || digest.empty()) return look;
+  look.listed =
+      analysis::CheckListSignature(look.list, path, std::move(digest), first_line_fallback, find());
+  return look;
 }
 
 // What the report says of a file, from the looks at it in their order: the developers' checksum
 // line, the version information, and the size and last-write time from its directory entry.
+// And the file's own detached signature beside it, when there is one: its bytes (none when it
+// cannot be read or is too large), with the verifier that is to check it.
 struct FileLooks {
   std::optional<std::string> developer_line;
   std::optional<platform::FileVersionData> version;
   std::optional<platform::FileStatus> status;
+  bool signed_beside = false;
+  std::optional<std::string> signature;
+  std::optional<verify::Verifier> verifier;
 };
 
-FileLooks LookAt(
-    const std::string& path,
-    const std::function<std::optional<platform::FileStatus>(const std::string&)>& stat) {
+FileLooks LookAt(const std::string& path,
+                 const std::function<std::optional<platform::FileStatus>(const std::string&)>& stat,
+                 const std::function<std::optional<verify::Verifier>()>& find) {
   FileLooks looks;
   if (platform::FileExists(kDeveloperMarker)) looks.developer_line = ChecksumLine(path);
   looks.version = platform::FileVersionData::Load(path);
   looks.status = stat(path);
+  const std::string signature = verify::FindBeside(path, verify::kFileSignatureEndings);
+  if (!signature.empty()) {
+    looks.signed_beside = true;
+    looks.signature = verify::ReadSignatureFile(signature);
+    looks.verifier = find();
+  }
   return looks;
 }
 
@@ -123,11 +156,14 @@ void TForm1::AnalyzeFile(const std::string& path) {
 
   // Checksum lists, found here or dropped onto Edit1 meanwhile, are read for this file's line.
   const ValueScope<std::string> listed(file_under_analysis_, resolved);
+  CompanionLook companion;
   if (Edit1.Text().empty()) {
-    const std::string digest =
-        AwayFromWindow([resolved] { return CompanionDigest(resolved); }).value_or(std::string());
+    companion = AwayFromWindow([resolved, find = FindSignatureVerifier] {
+                  return CompanionDigest(resolved, find);
+                }).value_or(CompanionLook{});
     // A text typed into the field, or read from a checksum file dropped onto it, while the search
     // ran is the user's own: it stays.
+    const std::string& digest = companion.listed.digest;
     if (!digest.empty() && Edit1.Text().empty()) ShowExpectedDigest(digest);
   }
 
@@ -135,8 +171,8 @@ void TForm1::AnalyzeFile(const std::string& path) {
   for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
     button->SetEnabled(false);
 
-  FileLooks looks = AwayFromWindow([resolved, stat = StatFileEntry] {
-                      return LookAt(resolved, stat);
+  FileLooks looks = AwayFromWindow([resolved, stat = StatFileEntry, find = FindSignatureVerifier] {
+                      return LookAt(resolved, stat, find);
                     }).value_or(FileLooks{});
   if (looks.developer_line) ReportLine(*looks.developer_line);
   ReportLine("・使用OS：" + GetOSDescription());  // os-release texts are UTF-8 in every locale
@@ -173,26 +209,47 @@ void TForm1::AnalyzeFile(const std::string& path) {
     // A SHA digest in the field as the hashing starts: that hash comes from the same reading.
     const std::optional<digest::HashKind> extra =
         analysis::ExpectedShaKind(FromDisplay(Edit1.Text()));
+    // The file's own signature is checked with the very reading that hashes it.
+    std::shared_ptr<verify::StreamCheck> file_check;
+    if (looks.signed_beside) {
+      file_check = std::make_shared<verify::StreamCheck>(looks.verifier,
+                                                         looks.signature.value_or(std::string()));
+      hashing_tap_ = [file_check](const unsigned char* data, std::size_t size) {
+        return file_check->Feed(data, size);
+      };
+    }
     std::string digest;
     std::optional<digest::HeadStartProgress> head_start;
     bool hashed = false;
-    if (TakeHeadStart(path, status, extra, head_start)) {
+    if (TakeHeadStart(path, status, extra || file_check, head_start)) {
       hashed = HashFileWithProgress(resolved, digest, extra, std::move(head_start));
     } else {
       ForgetDigest();  // as after a hashing cancelled at its first step
     }
+    hashing_tap_ = nullptr;
     Button5.SetEnabled(false);
+    std::optional<verify::Verdict> file_verdict;
+    if (file_check && hashed) {
+      file_verdict = AwayFromWindow([file_check] { return file_check->Finish(); });
+    } else if (file_check) {
+      file_check->Abandon();
+    }
     // A read that failed part way is the one failure the user hears of: the medium may be
     // failing, and an empty digest line alone would not say why the file has none.
     const bool read_failed = static_cast<bool>(ReadFailure());
+    const bool file_rejected = file_verdict && analysis::SignatureRejects(*file_verdict);
     if (hashed) {
       ReplaceReportLine(kHashLine + digest);
       if (extra) ReportLine(analysis::ExtraDigestLine(*extra, CurrentShaDigests[*extra]));
+      if (companion.listed.checked) ReportSignature(companion.list, companion.listed.verdict);
+      if (file_verdict) ReportSignature(resolved, *file_verdict);
       if (!Edit1.Text().empty() && !closing_ && ObtainExpectedKindDigest(Button2))
-        CompareAndReport(true);
+        CompareAndReport(true, file_rejected);
     } else {
       ReplaceReportLine(kHashLine);
+      if (companion.listed.checked) ReportSignature(companion.list, companion.listed.verdict);
     }
+    if ((companion.listed.rejected || file_rejected) && !closing_) ShowRejectedSignature();
     if (read_failed && !closing_) ShowReadFailure();
   }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/ChecksumFile.h"
 #include "analysis/ChecksumList.h"
+#include "analysis/ListSignature.h"
 #include "app/Scopes.h"
 #include "app/Unit1.h"
 #include "components/Application.h"
@@ -18,11 +19,22 @@ void TForm1::ShowExpectedDigest(const std::string& digest) {
 }
 
 void TForm1::LoadExpectedDigest(const std::string& path) {
-  // A list names many files: the line of the file at hand, else the first line.
-  const std::string digest = AwayFromWindow([path, listed = FileForLists()] {
-                               return analysis::ReadExpectedDigest(path, listed);
-                             }).value_or(std::string());
-  if (!digest.empty()) ShowExpectedDigest(digest);
+  // A list names many files: the line of the file at hand, else the first line; and its
+  // signature, where it has one, decides whether that digest may be used.
+  const auto listed = AwayFromWindow([path, listed = FileForLists(), find = FindSignatureVerifier] {
+    std::string digest = analysis::ReadExpectedDigest(path, listed);
+    if (digest.empty()) return analysis::SignedListDigest{};
+    return analysis::CheckListSignature(path, listed, std::move(digest), true, find());
+  });
+  if (!listed) return;
+  // The report describes a file when a digest has been computed for it, or while one is.
+  if (listed->checked && (analysing_ || !CurrentDigest.empty()))
+    ReportSignature(path, listed->verdict);
+  if (listed->rejected) {
+    ShowRejectedSignature();
+    return;
+  }
+  if (!listed->digest.empty()) ShowExpectedDigest(listed->digest);
 }
 
 void TForm1::LoadListedDigest(const std::string& path) {

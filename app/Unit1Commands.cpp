@@ -4,7 +4,9 @@
 #include "app/Unit1.h"
 #include "components/Application.h"
 #include "components/LocalText.h"
+#include "formats/OpenPgpSignature.h"
 #include "platform/FileSystem.h"
+#include "verify/Verifier.h"
 
 namespace {
 
@@ -45,9 +47,22 @@ void TForm1::FileDrop2DropFiles(TFileDrop* /*Sender*/, TWinControl* /*Target*/,
   // Further drops onto the field wait while this one is looked at and read.
   DropPause pause(FileDrop2);
   const std::string dropped = DropFiles.front();
-  if (!AwayFromWindow([dropped] { return platform::FileExists(dropped); }).value_or(false)) return;
+  // A detached signature is told by its bytes, whatever its name; anything else is a checksum file.
+  const auto look = AwayFromWindow([dropped]() -> std::optional<std::optional<std::string>> {
+    if (!platform::FileExists(dropped)) return std::nullopt;
+    std::optional<std::string> bytes = verify::ReadSignatureFile(dropped);
+    if (bytes && formats::DetachedSignatureForm(*bytes) == formats::SignatureForm::kNone)
+      bytes.reset();
+    return bytes;
+  });
+  if (!look || !*look) return;
   BringToFront();
   Edit1.SetFocus();
+  if (const std::optional<std::string>& signature = **look) {
+    // The field keeps its text, and a comparison already in the report stays.
+    if (!CurrentDigestPath.empty() && !analysing_) CheckDroppedSignature(*signature);
+    return;
+  }
   Edit1.Clear();
   LoadExpectedDigest(dropped);
   // The comparison follows as Compare's does, computing the hash it needs first; while a file

@@ -9,7 +9,7 @@
 #include "components/Application.h"
 #include "components/LocalText.h"
 
-void TForm1::CompareAndReport(bool end_of_analysis) {
+void TForm1::CompareAndReport(bool end_of_analysis, bool no_box_when_equal) {
   // A SHA digest is compared with the digest of its own hash, anything else with MD5's; a SHA
   // digest whose hash has not been computed is not compared at all.
   const std::string expected = FromDisplay(Edit1.Text());
@@ -34,6 +34,7 @@ void TForm1::CompareAndReport(bool end_of_analysis) {
   if (end_of_analysis && CurrentFileSize >= kBusyCursorSize)
     normal_cursor.emplace(Memo1, TCursor::crDefault);
 
+  if (no_box_when_equal && outcome == analysis::ComparisonOutcome::kEqual) return;
   const TMsgDlgType type = outcome == analysis::ComparisonOutcome::kEqual
                                ? TMsgDlgType::mtInformation
                                : TMsgDlgType::mtWarning;

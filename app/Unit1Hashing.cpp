@@ -59,7 +59,8 @@ bool TForm1::HashFileWithProgress(const std::string& path, std::string& digest_t
       HashWithProgress(*this, [&](const digest::HashSteps& steps) {
         if (head_start) return digest::ResumeMd5(*head_start->rest, head_start->done, steps);
         // The reader looks at the file itself, away from the window: only a regular file is read.
-        const std::unique_ptr<platform::BlockStream> stream = platform::ReadAhead(path);
+        std::unique_ptr<platform::BlockStream> stream = platform::ReadAhead(path);
+        if (hashing_tap_) stream = digest::TapBlocks(std::move(stream), hashing_tap_);
         return digest::HashStream(*stream, steps, extra);
       });
   if (result.end == digest::HashEnd::kReadFailed) read_failure_ = result.error;
@@ -78,8 +79,7 @@ void TForm1::ForgetDigest() {
 }
 
 bool TForm1::TakeHeadStart(const std::string& path,
-                           const std::optional<platform::FileStatus>& status,
-                           std::optional<digest::HashKind> extra,
+                           const std::optional<platform::FileStatus>& status, bool from_first_byte,
                            std::optional<digest::HeadStartProgress>& progress) {
   progress.reset();
   if (!head_start_ || head_start_->path() != path) return true;
@@ -96,9 +96,10 @@ bool TForm1::TakeHeadStart(const std::string& path,
   });
   if (waited) progress = head_start_->TakeOver(std::chrono::milliseconds::zero());
   head_start_.reset();
-  // A SHA hash has to see the file from its first byte. A file whose size or last-write time
-  // changed since the head start began is not the one that the report describes.
-  if (progress && (extra || !status || progress->status.size != status->size ||
+  // A SHA hash, or a signature check, has to see the file from its first byte. A file whose size
+  // or last-write time changed since the head start began is not the one that the report
+  // describes.
+  if (progress && (from_first_byte || !status || progress->status.size != status->size ||
                    progress->status.last_write != status->last_write))
     progress.reset();
   return waited;
@@ -116,4 +117,16 @@ bool TForm1::HashShaWithProgress(const std::string& path, digest::HashKind kind)
   if (result.end != digest::HashEnd::kComplete) return false;
   CurrentShaDigests[kind] = result.extra_digest;
   return true;
+}
+
+bool TForm1::ReadFileWithProgress(const std::string& path, const digest::BlockSink& sink) {
+  read_failure_.clear();
+  const digest::FileHashResult result =
+      HashWithProgress(*this, [&](const digest::HashSteps& steps) {
+        const std::unique_ptr<platform::BlockStream> stream =
+            digest::TapBlocks(platform::ReadAhead(path), sink);
+        return digest::HashStreamAlone(*stream, digest::HashKind::kMd5, steps);
+      });
+  if (result.end == digest::HashEnd::kReadFailed) read_failure_ = result.error;
+  return result.end == digest::HashEnd::kComplete;
 }

@@ -1,0 +1,24 @@
+#pragma once
+// Where GnuPG's pieces are on this system: its verifier program and the folders of the user's
+// keyrings. Only looked up, never changed.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The path of GnuPG's signature verifier (gpgv): on POSIX the first executable regular file of
+// that name in the folders of PATH; on Windows gpgv.exe beside the program's own executable.
+// None when there is none.
+std::optional<std::string> VerifierProgram();
+
+// The user's GnuPG home folder: $GNUPGHOME when it is set and not empty, else ~/.gnupg on POSIX
+// and %APPDATA%\gnupg on Windows. None when neither can be told.
+std::optional<std::string> GnupgHome();
+
+// Keyrings that this system's packages put in place for every user, in the order to use them:
+// on Debian, its CD signing keys and GnuPG's release keys, where present. None on Windows.
+std::vector<std::string> SystemKeyrings();
+
+}  // namespace platform

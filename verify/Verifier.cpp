@@ -1,0 +1,179 @@
+#include "verify/Verifier.h"
+
+#include <mutex>
+#include <utility>
+
+#include "formats/OpenPgpSignature.h"
+#include "platform/ChildProcess.h"
+#include "platform/FileSystem.h"
+#include "platform/Gnupg.h"
+#include "platform/PathSyntax.h"
+#include "platform/TemporaryFile.h"
+
+namespace verify {
+namespace {
+
+using formats::SignatureStatus;
+
+SignatureStatus Unreadable() {
+  return SignatureStatus{};
+}
+
+platform::ChildProcessSpec VerifierSpec(const Verifier& verifier, const std::string& signature,
+                                        const std::optional<std::string>& data) {
+  platform::ChildProcessSpec spec;
+  spec.program = verifier.program;
+  spec.status_option = "--status-fd";
+  spec.arguments = VerifierArguments(verifier.keyrings, signature, data);
+  return spec;
+}
+
+// The verdict from what the verifier said; unreadable when it gave no answer in time.
+SignatureStatus AwaitVerdict(platform::ChildProcess& process, std::string* output = nullptr) {
+  if (!process.Wait(kVerdictPatience)) return Unreadable();
+  if (output != nullptr) *output = process.TakeOutput();
+  return formats::ReadSignatureStatus(process.TakeStatus());
+}
+
+}  // namespace
+
+std::vector<std::string> KeyringCandidates(const std::optional<std::string>& home,
+                                           const std::vector<std::string>& system_keyrings,
+                                           char separator) {
+  std::vector<std::string> candidates;
+  if (home && !home->empty()) {
+    std::string folder = *home;
+    if (folder.back() != separator && folder.back() != '/') folder.push_back(separator);
+    for (const std::string_view name : kHomeKeyrings)
+      candidates.push_back(folder + std::string(name));
+  }
+  candidates.insert(candidates.end(), system_keyrings.begin(), system_keyrings.end());
+  return candidates;
+}
+
+std::optional<Verifier> FindVerifier() {
+  std::optional<std::string> program = platform::VerifierProgram();
+  if (!program) return std::nullopt;
+  Verifier verifier{std::move(*program), {}};
+  const char separator = platform::NativePathSyntax().backslash_separates ? '\\' : '/';
+  for (std::string& keyring :
+       KeyringCandidates(platform::GnupgHome(), platform::SystemKeyrings(), separator)) {
+    if (platform::FileExists(keyring)) verifier.keyrings.push_back(std::move(keyring));
+  }
+  return verifier;
+}
+
+std::vector<std::string> VerifierArguments(const std::vector<std::string>& keyrings,
+                                           const std::string& signature,
+                                           const std::optional<std::string>& data) {
+  std::vector<std::string> arguments;
+  for (const std::string& keyring : keyrings) {
+    arguments.push_back("--keyring");
+    arguments.push_back(keyring);
+  }
+  if (!data) {
+    arguments.push_back("--output");
+    arguments.push_back("-");
+  }
+  arguments.push_back("--");
+  arguments.push_back(signature);
+  if (data) arguments.push_back(*data);
+  return arguments;
+}
+
+std::optional<std::string> ReadSignatureFile(const std::string& path) {
+  const platform::FileHandle file = platform::OpenRegularFile(path);
+  if (!file) return std::nullopt;
+  std::string bytes(kSignatureFileLimit + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t read = std::fread(bytes.data() + got, 1, bytes.size() - got, file.get());
+    if (read == 0) break;
+    got += read;
+  }
+  if (std::ferror(file.get()) || got > kSignatureFileLimit) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
+}
+
+std::string FindBeside(const std::string& path, const std::vector<std::string_view>& endings) {
+  for (const std::string_view ending : endings) {
+    std::string candidate = path + std::string(ending);
+    if (platform::FileExists(candidate)) return candidate;
+  }
+  return {};
+}
+
+Verdict CheckDetachedFile(const std::optional<Verifier>& verifier, std::string_view signature,
+                          const std::string& data_path) {
+  if (!verifier) return std::nullopt;
+  if (formats::DetachedSignatureForm(signature) == formats::SignatureForm::kNone)
+    return Unreadable();
+  // The verifier reads the very bytes that were looked at, from a file of the program's own.
+  const std::optional<platform::TemporaryFile> copy = platform::TemporaryFile::Create(signature);
+  if (!copy) return Unreadable();
+  const auto process =
+      platform::StartChildProcess(VerifierSpec(*verifier, copy->path(), data_path));
+  if (!process) return std::nullopt;
+  process->CloseInput();
+  return AwaitVerdict(*process);
+}
+
+ClearSignedCheck CheckClearSigned(const std::optional<Verifier>& verifier, std::string_view text) {
+  if (!verifier) return {std::nullopt, {}};
+  const std::optional<platform::TemporaryFile> copy = platform::TemporaryFile::Create(text);
+  if (!copy) return {Unreadable(), {}};
+  const auto process =
+      platform::StartChildProcess(VerifierSpec(*verifier, copy->path(), std::nullopt));
+  if (!process) return {std::nullopt, {}};
+  process->CloseInput();
+  ClearSignedCheck check;
+  check.verdict = AwaitVerdict(*process, &check.signed_text);
+  return check;
+}
+
+struct StreamCheck::Run {
+  std::optional<platform::TemporaryFile> signature;
+  std::unique_ptr<platform::ChildProcess> process;
+};
+
+StreamCheck::StreamCheck(const std::optional<Verifier>& verifier, std::string_view signature) {
+  if (!verifier) {
+    known_ = Verdict();
+    return;
+  }
+  if (formats::DetachedSignatureForm(signature) == formats::SignatureForm::kNone) {
+    known_ = Unreadable();
+    return;
+  }
+  auto run = std::make_unique<Run>();
+  run->signature = platform::TemporaryFile::Create(signature);
+  if (!run->signature) {
+    known_ = Unreadable();
+    return;
+  }
+  run->process = platform::StartChildProcess(VerifierSpec(*verifier, run->signature->path(), "-"));
+  if (!run->process) {
+    known_ = Verdict();
+    return;
+  }
+  run_ = std::move(run);
+}
+
+StreamCheck::~StreamCheck() = default;
+
+bool StreamCheck::Feed(const unsigned char* data, std::size_t size) {
+  return run_ && run_->process->Write(data, size);
+}
+
+void StreamCheck::Abandon() {
+  if (run_) run_->process->Kill();
+}
+
+Verdict StreamCheck::Finish() {
+  if (known_) return *known_;
+  run_->process->CloseInput();
+  return AwaitVerdict(*run_->process);
+}
+
+}  // namespace verify
