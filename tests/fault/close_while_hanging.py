@@ -5,7 +5,8 @@ Usage: close_while_hanging.py [--wine] [--repeat N] SUMVERA FAULTFS_SCRIPT [CASE
 
 Starts a virtual X display (Xvfb), and for each case the fault file system (FAULTFS_SCRIPT) with
 a hang armed on one name and call, and SUMVERA: on a file whose read hangs at 4 MiB, on a file
-whose existence, folder, companion checksum file, checksum list or version resource hangs, then
+whose existence, folder, companion checksum file, checksum list, version resource or signature
+file hangs, then
 MD5 Save into a folder whose write or sync hangs, and drops from another X client (XDND) onto the
 report of a file whose read hangs and of a file from a folder that hangs, and onto the field of a
 checksum file that hangs; and, with a display that answers nobody until then, on a file whose
@@ -70,6 +71,8 @@ CASES = [
     Case("list-search", "open /plain/MD5SUMS", start="plain/a.bin",
          files=(("plain/MD5SUMS", DIGEST + "  a.bin\n"),)),
     Case("version-reader", "read /plain/a.bin", start="plain/a.bin"),
+    Case("signature-read", "read /plain/a.bin.sig", start="plain/a.bin",
+         files=(("plain/a.bin.sig", "-----BEGIN PGP SIGNATURE-----\n"),)),
     Case("save-write", "write /plain/", start="plain/a.bin", action="save"),
     Case("save-sync", "fsync /plain/", start="plain/a.bin", action="save"),
     Case("drop-hashing-read", None, action="drop", target=REPORT_CENTRE),
