@@ -41,7 +41,8 @@ The window's texts are Japanese.")
 # libqt6gui6 itself, so no further Qt package is needed to open a window.
 find_program(SUMVERA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(SUMVERA_DPKG_SHLIBDEPS)
-set(sumvera_font_depends "fonts-ipafont-gothic | fonts-noto-cjk")
+# gpgv checks the OpenPGP signatures of files and their checksum lists.
+set(sumvera_font_depends "fonts-ipafont-gothic | fonts-noto-cjk, gpgv")
 if(SUMVERA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${sumvera_font_depends}")

@@ -12,8 +12,10 @@
 #   packages NAME...  the packages named (for scripts that keep their own list)
 set -euo pipefail
 
-# OpenSSL's libcrypto computes the SHA digests (libssl-dev brings its headers and libssl3 with it).
-run_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libssl-dev fonts-ipafont-gothic)
+# OpenSSL's libcrypto computes the SHA digests (libssl-dev brings its headers and libssl3 with it);
+# gpgv checks OpenPGP signatures.
+run_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libssl-dev fonts-ipafont-gothic
+              gpgv)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
 # A FUSE file system whose files fail or hang, and a virtual display, for the tests of failing media.
 test_packages+=(fuse3 python3-fusepy python3-xlib xvfb)

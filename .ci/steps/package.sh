@@ -104,7 +104,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"
 [ "$(field Section)" = utils ] || fail "Section is $(field Section)"
 depends=$(field Depends)
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libssl3 'fonts-ipafont-gothic | fonts-noto-cjk'; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libssl3 'fonts-ipafont-gothic | fonts-noto-cjk' gpgv; do
   case ", $depends," in
     *", $needed "* | *", $needed,"*) ;;
     *) fail "Depends lacks $needed: $depends" ;;
