@@ -52,6 +52,11 @@
 // tool of that hash (sha256sum, ...), and each program side also runs on the same file under
 // another name in a folder without checksum files ("md5/..."), for the ratio of the SHA run to the
 // program's own MD5-only run.
+// SUMVERA_BENCH_SIGNED=1 (an MD5 run): a detached OpenPGP signature (Ed25519, made for the run
+// in a GnuPG home of its own, which the program is given as GNUPGHOME) lies beside the file, so
+// that the program feeds the hashing's blocks to gpgv as it reads them; each program side also
+// runs on the same file under another name in a folder without it ("md5/..."), for the ratio of
+// the signed run to the unsigned one. Both open and close the file alike: it is read once.
 // SUMVERA_MD5_KERNEL is passed on to the program, "scalar" when it is not set: the reference
 // md5sum has no vector kernel either.
 
@@ -91,6 +96,8 @@ constexpr double kSha256TargetRatio = 3.0;
 constexpr double kSha512TargetRatio = 1.5;
 constexpr double kSha1TargetRatio = 1.1;
 constexpr double kShaToMd5OnlyTargetRatio = 0.90;
+// With the file's signature checked in the same reading, against the run without it.
+constexpr double kSignedToUnsignedTargetRatio = 0.90;
 
 double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -204,8 +211,10 @@ struct Bench {
   std::string file;
   // The checksum tool that is the reference (md5sum, or sha256sum and the like in a SHA run).
   std::string tool = "md5sum";
-  // The same file by another name in a folder without checksum files: MD5 alone (SHA runs only).
+  // The same file by another name in a folder without checksum files or signatures: MD5 alone
+  // (SHA and signed runs only).
   std::string plain_file;
+  bool signed_run = false;  // a signature lies beside `file`
   std::int64_t size = 0;
 };
 
@@ -473,8 +482,9 @@ void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evict
     if (const Side* md5_only = Md5OnlySideOf(sides, side)) {
       const double md5_median = Median(Field(md5_only->runs.at(evicted), &Run::seconds));
       if (md5_median > 0.0)
-        std::printf("    against its own MD5-only run: %.3f (target %.2f)\n", md5_median / median,
-                    kShaToMd5OnlyTargetRatio);
+        std::printf("    against its own %s run: %.3f (target %.2f)\n",
+                    bench.signed_run ? "unsigned" : "MD5-only", md5_median / median,
+                    bench.signed_run ? kSignedToUnsignedTargetRatio : kShaToMd5OnlyTargetRatio);
     }
     if (evicted) continue;
     if (side.md5_only) continue;  // the reference of the SHA sides, not a side with a target
@@ -591,6 +601,39 @@ int main() {
     std::filesystem::create_hard_link(small, small_plain);
   }
 
+  // A signed run: the file's detached signature beside it, by a key of the run's own keyring.
+  const char* signed_text = std::getenv("SUMVERA_BENCH_SIGNED");
+  bench.signed_run = signed_text != nullptr && std::string(signed_text) == "1";
+  std::string gnupg_home;
+  if (bench.signed_run) {
+    if (hash != "md5") {
+      std::fprintf(stderr, "SUMVERA_BENCH_SIGNED=1 goes with an MD5 run\n");
+      return 2;
+    }
+    gnupg_home = folder.File("gnupg");
+    std::filesystem::create_directory(gnupg_home);
+    std::filesystem::permissions(gnupg_home, std::filesystem::perms::owner_all);
+    const std::string gpg = "gpg --homedir '" + gnupg_home +
+                            "' --batch --quiet --pinentry-mode loopback --passphrase ''";
+    bool made = std::system((gpg + " --quick-gen-key 'Bench Signer <bench@example.org>' ed25519"
+                                   " sign never 2>/dev/null")
+                                .c_str()) == 0;
+    for (const std::string& signed_file : {bench.file, small})
+      made = made && std::system((gpg + " --detach-sign --output '" + signed_file + ".sig' '" +
+                                  signed_file + "'")
+                                     .c_str()) == 0;
+    std::system(("gpgconf --homedir '" + gnupg_home + "' --kill all").c_str());
+    if (!made) {
+      std::fprintf(stderr, "gpg could not make the signatures (Debian: gnupg)\n");
+      return 1;
+    }
+    std::filesystem::create_directory(folder.File("plain"));
+    bench.plain_file = folder.File("plain/random.bin");
+    std::filesystem::create_hard_link(bench.file, bench.plain_file);
+    small_plain = folder.File("plain/small.bin");
+    std::filesystem::create_hard_link(small, small_plain);
+  }
+
   std::vector<Side> sides(1);
   sides.front().name = bench.tool;
   // A user's session has a runtime folder; without one Qt warns at every start.
@@ -616,6 +659,7 @@ int main() {
     std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", platform},
                                                       {"XDG_RUNTIME_DIR", runtime}};
     if (bus && !bus->address().empty()) environment["DBUS_SESSION_BUS_ADDRESS"] = bus->address();
+    if (!gnupg_home.empty()) environment["GNUPGHOME"] = gnupg_home;
     pid_t server = -1;
     std::vector<std::pair<std::string, std::string>> platform_programs = programs;
     if (platform == "wine") {
