@@ -257,4 +257,37 @@ TEST_F(SignatureCheckTest, ASignatureDroppedOntoTheFieldIsCheckedOverTheHashedFi
   }
 }
 
+TEST_F(SignatureCheckTest, AListDroppedOntoTheFieldIsTakenOnlyWhenItsSignatureAllowsIt) {
+  const std::string file = Place("file.bin", "file.bin");
+  form.AnalyzeFile(file);
+  ASSERT_TRUE(LinesAfterHashes().empty());
+  const std::string good = "正しい署名です（" + Fixtures().Key("ed25519").user_id + "）";
+  // Changed after signing: nothing goes into the field, and the report says why.
+  Place("SHA256SUMS-changed", "drops/bad/SHA256SUMS");
+  Place("SHA256SUMS-changed.sig", "drops/bad/SHA256SUMS.sig");
+  boxes.clear();
+  ASSERT_TRUE(DropFiles(form.Edit1, {dir.File("drops/bad/SHA256SUMS")}));
+  EXPECT_EQ(form.Edit1.Text(), "");
+  EXPECT_EQ(LinesAfterHashes(),
+            (std::vector<std::string>{"・署名(SHA256SUMS)：署名が正しくありません！",
+                                      KeyLine("ed25519")}));
+  EXPECT_EQ(Texts(), std::vector<std::string>{kRejectedBox});
+  // Signed as it stands: its digest is taken and compared, after the signature's lines.
+  Place("SHA256SUMS", "drops/good/SHA256SUMS");
+  Place("SHA256SUMS.asc", "drops/good/SHA256SUMS.asc");
+  boxes.clear();
+  const std::vector<std::string> before = ReportLines();
+  ASSERT_TRUE(DropFiles(form.Edit1, {dir.File("drops/good/SHA256SUMS")}));
+  EXPECT_FALSE(form.Edit1.Text().empty());
+  // Then the SHA-256 that the list's digest calls for, read anew, and the comparison.
+  std::vector<std::string> expected = before;
+  expected.insert(expected.end(), {"・署名(SHA256SUMS)：" + good, KeyLine("ed25519")});
+  const std::vector<std::string> after = ReportLines();
+  ASSERT_EQ(after.size(), expected.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + expected.size()), expected);
+  EXPECT_EQ(after[expected.size()].rfind(kShaLinePrefix, 0), 0u);
+  EXPECT_EQ(after.back(), kMatchLine);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"ハッシュ値（MD5）が一致しました。"});
+}
+
 }  // namespace
