@@ -3,11 +3,15 @@
 #
 #   dist/sumvera.exe                        the program, stripped
 #   dist/Sumvera-VERSION-setup.exe          the installer (NSIS, app/windows/installer.nsi)
-#   dist/Sumvera-VERSION-win64.zip          sumvera.exe, LICENSE.txt and README-Windows.txt
+#   dist/gpgv.exe                           GnuPG's signature verifier, which the program runs
+#   dist/Sumvera-VERSION-win64.zip          sumvera.exe, LICENSE.txt, README-Windows.txt, and
+#                                           gpgv.exe with GnuPG.txt, GnuPG-COPYING.txt,
+#                                           GnuPG-COPYING.LGPL21.txt and GnuPG-SOURCE.txt
 #
-# The installer and the zip hold the same three files, put together in windows-package/. The
-# texts get CR LF line ends, as Windows editors expect. makensis comes from Debian's nsis package;
-# the zip is written by CMake itself.
+# The installer and the zip hold the same files, put together in windows-package/. The texts get
+# CR LF line ends, as Windows editors expect. makensis comes from Debian's nsis package; the zip is
+# written by CMake itself. gpgv.exe and GnuPG's texts come from SUMVERA_GPGV_DIR, the output folder
+# of scripts/build-gpgv-windows.sh (scripts/build-windows.sh builds it there first).
 include_guard(GLOBAL)
 
 if(NOT TARGET sumvera)
@@ -34,6 +38,54 @@ configure_file(${sumvera_windows_dir}/README-Windows.txt ${sumvera_stage_dir}/RE
                @ONLY NEWLINE_STYLE CRLF)
 set(sumvera_stage_files ${sumvera_stage_dir}/sumvera.exe ${sumvera_stage_dir}/LICENSE.txt
     ${sumvera_stage_dir}/README-Windows.txt)
+
+# GnuPG's verifier goes beside the program, as a separate program under its own licence, with
+# that licence, the word of where its source is, and a short text that says so.
+set(SUMVERA_GPGV_DIR "" CACHE PATH
+    "Folder with gpgv.exe, COPYING, COPYING.LGPL21 and SOURCE.txt (scripts/build-gpgv-windows.sh)")
+set(sumvera_gpgv_inputs gpgv.exe COPYING COPYING.LGPL21 SOURCE.txt)
+set(sumvera_gpgv_missing)
+foreach(name IN LISTS sumvera_gpgv_inputs)
+  if(NOT SUMVERA_GPGV_DIR OR NOT EXISTS ${SUMVERA_GPGV_DIR}/${name})
+    list(APPEND sumvera_gpgv_missing ${name})
+  endif()
+endforeach()
+if(sumvera_gpgv_missing)
+  # The program builds and its tests run without it; its distribution is not made.
+  message(WARNING "SUMVERA_GPGV_DIR (${SUMVERA_GPGV_DIR}) lacks ${sumvera_gpgv_missing}: "
+          "windows_dist fails until scripts/build-gpgv-windows.sh DIR has built them and the "
+          "tree is configured with -DSUMVERA_GPGV_DIR=DIR (scripts/build-windows.sh does both)")
+  add_custom_command(
+    OUTPUT ${sumvera_stage_dir}/gpgv.exe ${sumvera_dist_dir}/gpgv.exe
+           ${sumvera_stage_dir}/GnuPG-COPYING.txt ${sumvera_stage_dir}/GnuPG-COPYING.LGPL21.txt
+           ${sumvera_stage_dir}/GnuPG-SOURCE.txt
+    COMMAND ${CMAKE_COMMAND} -E echo
+            "No gpgv.exe: run scripts/build-gpgv-windows.sh DIR, configure with -DSUMVERA_GPGV_DIR=DIR"
+    COMMAND ${CMAKE_COMMAND} -E false
+    VERBATIM)
+else()
+  configure_file(${SUMVERA_GPGV_DIR}/COPYING ${sumvera_stage_dir}/GnuPG-COPYING.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${SUMVERA_GPGV_DIR}/COPYING.LGPL21 ${sumvera_stage_dir}/GnuPG-COPYING.LGPL21.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${SUMVERA_GPGV_DIR}/SOURCE.txt ${sumvera_stage_dir}/GnuPG-SOURCE.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  add_custom_command(
+    OUTPUT ${sumvera_stage_dir}/gpgv.exe ${sumvera_dist_dir}/gpgv.exe
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${sumvera_dist_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${SUMVERA_GPGV_DIR}/gpgv.exe ${sumvera_stage_dir}/gpgv.exe
+    COMMAND ${CMAKE_COMMAND} -E copy ${SUMVERA_GPGV_DIR}/gpgv.exe ${sumvera_dist_dir}/gpgv.exe
+    DEPENDS ${SUMVERA_GPGV_DIR}/gpgv.exe
+    COMMENT "Copying GnuPG's gpgv.exe"
+    VERBATIM)
+endif()
+configure_file(${sumvera_windows_dir}/GnuPG.txt ${sumvera_stage_dir}/GnuPG.txt
+               @ONLY NEWLINE_STYLE CRLF)
+set(sumvera_gpgv_files gpgv.exe GnuPG.txt GnuPG-COPYING.txt GnuPG-COPYING.LGPL21.txt
+    GnuPG-SOURCE.txt)
+foreach(name IN LISTS sumvera_gpgv_files)
+  list(APPEND sumvera_stage_files ${sumvera_stage_dir}/${name})
+endforeach()
 
 # The program without its symbols, which are most of a MinGW-w64 program's size; the build folder
 # keeps the full one for debugging.
@@ -63,16 +115,17 @@ add_custom_command(
   COMMENT "Building the installer Sumvera-${PROJECT_VERSION}-setup.exe"
   VERBATIM)
 
-# The three files at the top of the archive: Explorer's "Extract all" makes the folder.
+# The files at the top of the archive: Explorer's "Extract all" makes the folder.
 add_custom_command(
   OUTPUT ${sumvera_zip}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${sumvera_zip}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${sumvera_zip} --format=zip
-          sumvera.exe LICENSE.txt README-Windows.txt
+          sumvera.exe LICENSE.txt README-Windows.txt ${sumvera_gpgv_files}
   WORKING_DIRECTORY ${sumvera_stage_dir}
   DEPENDS ${sumvera_stage_files}
   COMMENT "Building Sumvera-${PROJECT_VERSION}-win64.zip"
   VERBATIM)
 
 add_custom_target(windows_dist
-  DEPENDS ${sumvera_dist_dir}/sumvera.exe ${sumvera_setup} ${sumvera_zip})
+  DEPENDS ${sumvera_dist_dir}/sumvera.exe ${sumvera_dist_dir}/gpgv.exe ${sumvera_setup}
+          ${sumvera_zip})

@@ -3,9 +3,10 @@
 ;   makensis -DVERSION=1.0.0 -DSOURCE_DIR=/path/to/files -DOUTFILE=/path/to/Sumvera-1.0.0-setup.exe \
 ;            app/windows/installer.nsi
 ;
-; SOURCE_DIR holds the three files that are installed: sumvera.exe, LICENSE.txt and
-; README-Windows.txt (the CMake target windows_dist puts them together). OUTFILE defaults to
-; Sumvera-VERSION-setup.exe in the current folder.
+; SOURCE_DIR holds the files that are installed: sumvera.exe, LICENSE.txt and README-Windows.txt,
+; and GnuPG's gpgv.exe, which the program runs to check signatures, with GnuPG.txt,
+; GnuPG-COPYING.txt, GnuPG-COPYING.LGPL21.txt and GnuPG-SOURCE.txt (the CMake target windows_dist
+; puts them together). OUTFILE defaults to Sumvera-VERSION-setup.exe in the current folder.
 ;
 ; It installs for the current user alone, with no administrator rights: the program goes to
 ; %LOCALAPPDATA%\Programs\Sumvera, a shortcut to the user's Start menu, and the Explorer entries
@@ -25,7 +26,7 @@ ManifestDPIAware true
   !error "VERSION is not defined: makensis -DVERSION=1.2.3 -DSOURCE_DIR=... installer.nsi"
 !endif
 !ifndef SOURCE_DIR
-  !error "SOURCE_DIR is not defined: the folder with sumvera.exe, LICENSE.txt and README-Windows.txt"
+  !error "SOURCE_DIR is not defined: the folder with sumvera.exe, gpgv.exe and their texts"
 !endif
 !ifndef OUTFILE
   !define OUTFILE "Sumvera-${VERSION}-setup.exe"
@@ -110,6 +111,12 @@ Section "Sumvera" SectionProgram
   File "${SOURCE_DIR}/${EXE}"
   File "${SOURCE_DIR}/LICENSE.txt"
   File "${SOURCE_DIR}/README-Windows.txt"
+  ; GnuPG's verifier beside the program, where the program looks for it, with its licence texts.
+  File "${SOURCE_DIR}/gpgv.exe"
+  File "${SOURCE_DIR}/GnuPG.txt"
+  File "${SOURCE_DIR}/GnuPG-COPYING.txt"
+  File "${SOURCE_DIR}/GnuPG-COPYING.LGPL21.txt"
+  File "${SOURCE_DIR}/GnuPG-SOURCE.txt"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
   CreateShortcut "${SHORTCUT}" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0
@@ -151,6 +158,11 @@ Section "Uninstall"
   Delete "$INSTDIR\${EXE}"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\README-Windows.txt"
+  Delete "$INSTDIR\gpgv.exe"
+  Delete "$INSTDIR\GnuPG.txt"
+  Delete "$INSTDIR\GnuPG-COPYING.txt"
+  Delete "$INSTDIR\GnuPG-COPYING.LGPL21.txt"
+  Delete "$INSTDIR\GnuPG-SOURCE.txt"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
 
