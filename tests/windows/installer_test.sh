@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs Sumvera with its installer under Wine, checks that the files, the Start menu shortcut,
 # the Explorer entries and the uninstall entry are where Windows looks for them, uninstalls, and
-# checks that nothing of it is left.
+# checks that nothing of it is left; and that the installer stays within 4 MiB. The files are the
+# program, its texts, and GnuPG's gpgv.exe beside it with GnuPG's texts.
 #
 #   tests/windows/installer_test.sh INSTALLER.exe [PACKAGE_FOLDER]
 #
@@ -160,7 +161,10 @@ open_with_key="$classes\\*\\OpenWithList\\sumvera.exe"
 application_key="$classes\\Applications\\sumvera.exe"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sumvera'
 registry_keys=("$verb_key" "$open_with_key" "$application_key" "$uninstall_key")
-installed_files=(sumvera.exe LICENSE.txt README-Windows.txt Uninstall.exe)
+# GnuPG's verifier goes beside the program, where the program looks for it, with its texts.
+packaged_files=(sumvera.exe LICENSE.txt README-Windows.txt gpgv.exe GnuPG.txt GnuPG-COPYING.txt
+                GnuPG-COPYING.LGPL21.txt GnuPG-SOURCE.txt)
+installed_files=("${packaged_files[@]}" Uninstall.exe)
 
 scratch_windows=$(windows_path "$scratch")
 setup_windows="$scratch_windows\\setup.exe"
@@ -206,7 +210,7 @@ check_installation() {  # check_installation FOLDER
     fi
   done
   if [ -n "$package_folder" ]; then
-    for name in sumvera.exe LICENSE.txt README-Windows.txt; do
+    for name in "${packaged_files[@]}"; do
       if cmp -s "$package_folder/$name" "$folder_unix/$name"; then
         pass "$name equals the packaged one"
       else
@@ -315,6 +319,14 @@ check_removal() {  # check_removal FOLDER
 }
 
 remove_leftovers
+
+# The installer is downloaded by people who check one file: it stays small, the verifier in it.
+installer_size=$(stat -c %s "$installer")
+if [ "$installer_size" -le $((4 * 1024 * 1024)) ]; then
+  pass "the installer is $installer_size bytes, within 4 MiB"
+else
+  fail "the installer is $installer_size bytes, more than 4 MiB"
+fi
 
 echo "== round 1: the default folder, installed twice, removed as Settings > Apps does"
 if install ""; then pass "installer exit status 0"; else fail "installer exit status $?"; fi

@@ -2,8 +2,10 @@
 # Reads the resources of the built Windows program and checks that they are the ones in
 # app/windows: the icon MAINICON with every size of sumvera.ico, the application manifest, and the
 # version information with the project's version in the Japanese and the English block. Also checks
-# that the program is linked as a GUI program (no console window beside the form), and that it
-# imports nothing but KERNEL32 and msvcrt before main.
+# that the program is linked as a GUI program (no console window beside the form), that it
+# imports nothing but KERNEL32 and msvcrt before main, and that it stays within 4 MiB; and that
+# GnuPG's gpgv.exe beside it is a 64-bit Windows program within 4 MiB that imports Windows' own
+# DLLs alone (nothing of MinGW's that the package would lack), with its licence texts.
 #
 #   tests/windows/resources_test.sh sumvera.exe VERSION
 #
@@ -135,6 +137,78 @@ if [ "$imports" = "KERNEL32.dll msvcrt.dll " ]; then
   pass "imports KERNEL32.dll and msvcrt.dll alone"
 else
   fail "imports $imports(expected KERNEL32.dll and msvcrt.dll alone; the others load at their first call)"
+fi
+
+# The program is downloaded and started by people who check one file: it stays small.
+limit=$((4 * 1024 * 1024))
+size=$(stat -c %s "$program")
+if [ "$size" -le "$limit" ]; then
+  pass "sumvera.exe is $size bytes, within 4 MiB"
+else
+  fail "sumvera.exe is $size bytes, more than 4 MiB"
+fi
+
+# GnuPG's verifier, where the program looks for it: beside it.
+folder=$(dirname "$program")
+gpgv=$folder/gpgv.exe
+if [ -f "$gpgv" ]; then
+  size=$(stat -c %s "$gpgv")
+  if [ "$size" -le "$limit" ]; then
+    pass "gpgv.exe is $size bytes, within 4 MiB"
+  else
+    fail "gpgv.exe is $size bytes, more than 4 MiB"
+  fi
+  if "$objdump" -f "$gpgv" | grep -q 'file format pei-x86-64'; then
+    pass "gpgv.exe is a 64-bit Windows program"
+  else
+    fail "gpgv.exe is not a 64-bit Windows program"
+  fi
+  foreign=
+  for dll in $("$objdump" -p "$gpgv" | awk '$1 == "DLL" && $2 == "Name:" { print tolower($3) }'); do
+    case "$dll" in
+      advapi32.dll | bcrypt.dll | crypt32.dll | kernel32.dll | msvcrt.dll | ole32.dll | \
+        shell32.dll | user32.dll | ws2_32.dll) ;;
+      *) foreign+="$dll " ;;
+    esac
+  done
+  if [ -z "$foreign" ]; then
+    pass "gpgv.exe imports Windows' own DLLs alone"
+  else
+    fail "gpgv.exe imports ${foreign}which Windows does not have"
+  fi
+else
+  fail "no gpgv.exe beside $program"
+fi
+# Its licence and the word of where its source is go with it, in the zip as in the installer.
+# Read with Python's zipfile: Debian's zip package brings no unzip.
+zip=$(find "$folder" -maxdepth 1 -name 'Sumvera-*-win64.zip' | head -n 1)
+member() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' "$zip" "$1"; }
+if [ -n "$zip" ]; then
+  listing=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")
+  expected="GnuPG-COPYING.LGPL21.txt GnuPG-COPYING.txt GnuPG-SOURCE.txt GnuPG.txt LICENSE.txt README-Windows.txt gpgv.exe sumvera.exe"
+  if [ "$listing" = "$expected" ]; then
+    pass "the zip holds $listing"
+  else
+    fail "the zip holds $listing (expected $expected)"
+  fi
+  if member gpgv.exe | cmp -s - "$gpgv"; then
+    pass "the zip's gpgv.exe is the one beside the program"
+  else
+    fail "the zip's gpgv.exe differs from $gpgv"
+  fi
+  licence=$(member GnuPG-COPYING.txt | tr -d '\r')
+  if grep -q 'GNU GENERAL PUBLIC LICENSE' <<<"$licence" && grep -q 'Version 3, 29 June 2007' <<<"$licence"; then
+    pass "GnuPG-COPYING.txt is the GNU GPL, version 3"
+  else
+    fail "GnuPG-COPYING.txt is not the GNU GPL, version 3"
+  fi
+  if member GnuPG-SOURCE.txt | tr '\r\n' '  ' | grep -Eq 'source +package gnupg2, version [0-9]'; then
+    pass "GnuPG-SOURCE.txt names the source package and its version"
+  else
+    fail "GnuPG-SOURCE.txt does not name the source package gnupg2 and its version"
+  fi
+else
+  fail "no Sumvera-*-win64.zip in $folder"
 fi
 
 echo "resources test: $((checks - failures)) of $checks checks passed"
