@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,12 +37,19 @@ class SignatureFixtures {
   // The same keys as an OpenPGP keyring (trustedkeys.gpg).
   std::string KeyringGpg() const;
 
+  // The verifier that the tests run: this system's gpgv, or on Windows the gpgv.exe that the
+  // program ships; none when there is none.
+  std::optional<std::string> Verifier() const;
+
   // By name as keys.txt gives them: ed25519, rsa, keyexpired, revoked, sigexpired, subkey,
   // missing. Throws std::out_of_range for another name.
   const SignatureKey& Key(std::string_view name) const;
   const std::map<std::string, SignatureKey, std::less<>>& keys() const { return keys_; }
 
  private:
+  // Makes (on Windows: finds, made by the build on its host) the folder's fixtures; what the
+  // state is then, with `problem_` said where they are missing.
+  State Make();
   void ReadKeys();
 
   TempDir temp_;
@@ -55,12 +63,11 @@ class SignatureFixtures {
 const SignatureFixtures& Fixtures();
 
 // At the start of a test: skips it where GnuPG is missing, fails it where the making failed.
-#define SUMVERA_NEED_SIGNATURE_FIXTURES()                                          \
-  do {                                                                             \
-    const SignatureFixtures& sumvera_fixtures_ = Fixtures();                       \
-    if (sumvera_fixtures_.state() == SignatureFixtures::State::kNoGnupg)           \
-      GTEST_SKIP() << "GnuPG is missing: " << sumvera_fixtures_.problem();         \
-    if (sumvera_fixtures_.state() == SignatureFixtures::State::kFailed)            \
-      GTEST_FAIL() << "the signature fixtures were not made: "                     \
-                   << sumvera_fixtures_.problem();                                 \
+#define SUMVERA_NEED_SIGNATURE_FIXTURES()                                                      \
+  do {                                                                                         \
+    const SignatureFixtures& sumvera_fixtures_ = Fixtures();                                   \
+    if (sumvera_fixtures_.state() == SignatureFixtures::State::kNoGnupg)                       \
+      GTEST_SKIP() << "GnuPG is missing: " << sumvera_fixtures_.problem();                     \
+    if (sumvera_fixtures_.state() == SignatureFixtures::State::kFailed)                        \
+      GTEST_FAIL() << "the signature fixtures were not made: " << sumvera_fixtures_.problem(); \
   } while (false)

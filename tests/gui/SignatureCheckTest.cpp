@@ -11,7 +11,6 @@
 #include "SignatureFixtures.h"
 #include "TestData.h"
 #include "analysis/SignatureReport.h"
-#include "platform/Gnupg.h"
 
 namespace {
 
@@ -29,8 +28,8 @@ class SignatureCheckTest : public FormFixture {
  protected:
   void SetUp() override {
     SUMVERA_NEED_SIGNATURE_FIXTURES();
-    const std::optional<std::string> gpgv = platform::VerifierProgram();
-    if (!gpgv) GTEST_SKIP() << "gpgv is missing (Debian: gpgv)";
+    const std::optional<std::string> gpgv = Fixtures().Verifier();
+    if (!gpgv) GTEST_SKIP() << "gpgv is missing (Debian: gpgv; on Windows the shipped gpgv.exe)";
     form.FindSignatureVerifier = [gpgv] { return verify::Verifier{*gpgv, {Fixtures().Keyring()}}; };
   }
 
