@@ -3,6 +3,7 @@
 // clear-signed), and a signature dropped onto the field; each verdict as the report words it.
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -287,6 +288,20 @@ TEST_F(SignatureCheckTest, AListDroppedOntoTheFieldIsTakenOnlyWhenItsSignatureAl
   EXPECT_EQ(after[expected.size()].rfind(kShaLinePrefix, 0), 0u);
   EXPECT_EQ(after.back(), kMatchLine);
   EXPECT_EQ(Texts(), std::vector<std::string>{"ハッシュ値（MD5）が一致しました。"});
+}
+
+TEST_F(SignatureCheckTest, CancelDuringASignedHashingLeavesNoVerdict) {
+  const std::string big = SparseFile("big.bin", std::int64_t{512} << 20);
+  Place("ed25519.sig", "big.bin.sig");
+  WhileBusy([&] {
+    if (!form.Button5.Enabled()) return false;
+    Click(form.Button5);
+    return true;
+  });
+  form.AnalyzeFile(big);
+  EXPECT_EQ(LastReportLine(), kHashLine) << "no digest, and no signature line without a verdict";
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(form.Button1.Enabled());
 }
 
 }  // namespace
