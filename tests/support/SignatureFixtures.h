@@ -62,6 +62,9 @@ class SignatureFixtures {
 // The fixtures of this process, made on the first call.
 const SignatureFixtures& Fixtures();
 
+// `text` as one word of a POSIX shell's command line (POSIX only).
+std::string ShellWord(std::string_view text);
+
 // At the start of a test: skips it where GnuPG is missing, fails it where the making failed.
 #define SUMVERA_NEED_SIGNATURE_FIXTURES()                                                      \
   do {                                                                                         \

@@ -11,10 +11,7 @@
 #error "SUMVERA_MAKE_SIGNATURES names support/make-signatures.sh"
 #endif
 
-namespace {
-
-// `text` as one word of the shell's command line.
-std::string Quoted(std::string_view text) {
+std::string ShellWord(std::string_view text) {
   std::string quoted = "'";
   for (const char c : text) {
     if (c == '\'')
@@ -25,14 +22,17 @@ std::string Quoted(std::string_view text) {
   return quoted + "'";
 }
 
+namespace {
+
 constexpr int kNoGnupgStatus = 77;  // the script's own: gpg or gpgv is missing
 
 }  // namespace
 
 SignatureFixtures::State SignatureFixtures::Make() {
   const std::filesystem::path log = temp_.path() / "make-signatures.log";
-  const std::string command = "bash " + Quoted(SUMVERA_MAKE_SIGNATURES) + " " +
-                              Quoted(BytesOf(folder_)) + " >" + Quoted(BytesOf(log)) + " 2>&1";
+  const std::string command = "bash " + ShellWord(SUMVERA_MAKE_SIGNATURES) + " " +
+                              ShellWord(BytesOf(folder_)) + " >" + ShellWord(BytesOf(log)) +
+                              " 2>&1";
   const int status = std::system(command.c_str());
   std::string words = ContentsOf(BytesOf(log));
   // gpg's warnings of the faked times are no news; the last lines say what went wrong.

@@ -18,22 +18,12 @@ namespace {
 
 using Outcome = formats::SignatureStatus::Outcome;
 
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'')
-      quoted += "'\\''";
-    else
-      quoted.push_back(c);
-  }
-  return quoted + "'";
-}
-
 // gpgv's status lines for `signature` (over `data`, unless it is clear-signed).
 std::string GpgvStatus(const std::string& keyring, const std::string& signature,
                        const std::string& data) {
-  std::string command = "gpgv --status-fd 1 --keyring " + Quoted(keyring) + " " + Quoted(signature);
-  if (!data.empty()) command += " " + Quoted(data);
+  std::string command =
+      "gpgv --status-fd 1 --keyring " + ShellWord(keyring) + " " + ShellWord(signature);
+  if (!data.empty()) command += " " + ShellWord(data);
   command += " 2>/dev/null";
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
@@ -73,8 +63,8 @@ TEST(SignatureFixtures, EverySignatureGivesItsVerdictAndSignerThroughTheStatusRe
     const char* signature;
     const char* data;  // empty for a clear-signed file
     Outcome outcome;
-    const char* key;   // the key whose primary fingerprint the reader must give; null for none
-    bool named;        // the reader gives the key's user ID
+    const char* key;  // the key whose primary fingerprint the reader must give; null for none
+    bool named;       // the reader gives the key's user ID
   };
   const Case cases[] = {
       {"ed25519.sig", "file.bin", Outcome::kGood, "ed25519", true},
@@ -200,8 +190,8 @@ TEST(SignatureFixtures, MakingAgainGivesTheSameDataFileAndAMadeFolderIsKept) {
   SUMVERA_NEED_SIGNATURE_FIXTURES();
   const TempDir again;
   const std::string folder = BytesOf(again.path() / "signatures");
-  const std::string command = "bash " + Quoted(SUMVERA_MAKE_SIGNATURES) + " " + Quoted(folder) +
-                              " >/dev/null 2>&1";
+  const std::string command =
+      "bash " + ShellWord(SUMVERA_MAKE_SIGNATURES) + " " + ShellWord(folder) + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(ContentsOf(folder + "/file.bin"), ContentsOf(Fixtures().File("file.bin")));
   // A second run finds the folder made and makes no new keys in it.
