@@ -56,7 +56,8 @@
 // in a GnuPG home of its own, which the program is given as GNUPGHOME) lies beside the file, so
 // that the program feeds the hashing's blocks to gpgv as it reads them; each program side also
 // runs on the same file under another name in a folder without it ("md5/..."), for the ratio of
-// the signed run to the unsigned one. Both open and close the file alike: it is read once.
+// the signed run to the unsigned one. Both open and close the file alike: it is read once. gpgv
+// alone on the file by its name is a further reference: the best that a signed run can come to.
 // SUMVERA_MD5_KERNEL is passed on to the program, "scalar" when it is not set: the reference
 // md5sum has no vector kernel either.
 
@@ -201,6 +202,9 @@ struct Side {
   // A reference window (bench/windows/window_floor.cpp): timed until its window shows, then ended.
   bool window_only = false;
   std::vector<std::string> arguments;  // of a reference window
+  // A further reference, run as it stands and timed to its end: the verifier alone on the signed
+  // file, what the signed run can come to at best.
+  std::vector<std::string> command;
   pid_t server = -1;                   // the X server that the program draws on, if any
   bench::MapWatch* maps = nullptr;     // the windows mapped on that server
   int closes_per_run = 0;
@@ -226,6 +230,22 @@ std::optional<Run> RunReference(const Bench& bench) {
   Run run;
   run.seconds = Milliseconds(Clock::now() - start) / 1000.0;
   run.program_cpu = cpu.user + cpu.system;
+  return run;
+}
+
+// A reference command, timed from its start to its end; none when it fails.
+std::optional<Run> RunCommand(const Side& side) {
+  const auto start = Clock::now();
+  const pid_t child = bench::Spawn(side.command, "/dev/null");
+  if (child < 0) return std::nullopt;
+  int status = 0;
+  rusage usage{};
+  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  Run run;
+  run.seconds = Milliseconds(Clock::now() - start) / 1000.0;
+  run.program_cpu = bench::Seconds(usage.ru_utime) + bench::Seconds(usage.ru_stime);
   return run;
 }
 
@@ -387,9 +407,10 @@ void RunRounds(const Bench& bench, std::vector<Side>& sides, bool evicted, int r
         std::fprintf(stderr, "the page cache cannot be emptied\n");
         return;
       }
-      std::optional<Run> run = side.program.empty() ? RunReference(bench)
-                               : side.window_only   ? RunWindowOnly(side)
-                                                    : RunProgram(bench, side);
+      std::optional<Run> run = !side.command.empty() ? RunCommand(side)
+                               : side.program.empty() ? RunReference(bench)
+                               : side.window_only     ? RunWindowOnly(side)
+                                                      : RunProgram(bench, side);
       Run result = run.value_or(Run{});
       result.ok = run.has_value();
       result.round = round;
@@ -450,8 +471,16 @@ void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evict
               static_cast<double>(bench.size) / bench::kMiB, reference_runs.size());
   std::printf("  %-18s %7.3f s = %6.1f MiB/s\n", reference.name.c_str(), reference_median,
               static_cast<double>(bench.size) / bench::kMiB / reference_median);
+  double verifier_median = 0.0;
   for (const Side& side : sides) {
-    if (side.program.empty() || side.window_only) continue;
+    if (side.command.empty()) continue;
+    verifier_median = Median(Field(side.runs.at(evicted), &Run::seconds));
+    std::printf("  %-18s %7.3f s = %6.1f MiB/s  CPU %.3f s\n", side.name.c_str(), verifier_median,
+                static_cast<double>(bench.size) / bench::kMiB / verifier_median,
+                Median(Field(side.runs.at(evicted), &Run::program_cpu)));
+  }
+  for (const Side& side : sides) {
+    if (side.program.empty() || side.window_only || !side.command.empty()) continue;
     const std::vector<Run>& runs = side.runs.at(evicted);
     const double median = Median(Field(runs, &Run::seconds));
     if (median <= 0.0 || reference_median <= 0.0) {
@@ -485,6 +514,11 @@ void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evict
         std::printf("    against its own %s run: %.3f (target %.2f)\n",
                     bench.signed_run ? "unsigned" : "MD5-only", md5_median / median,
                     bench.signed_run ? kSignedToUnsignedTargetRatio : kShaToMd5OnlyTargetRatio);
+      // The verifier alone bounds the signed run: no reading can be faster than its own.
+      if (bench.signed_run && verifier_median > 0.0)
+        std::printf("    the verifier alone against the unsigned run: %.3f; this run against the "
+                    "verifier alone: %.3f\n",
+                    md5_median / verifier_median, verifier_median / median);
     }
     if (evicted) continue;
     if (side.md5_only) continue;  // the reference of the SHA sides, not a side with a target
@@ -636,6 +670,13 @@ int main() {
 
   std::vector<Side> sides(1);
   sides.front().name = bench.tool;
+  if (bench.signed_run) {
+    Side verifier;
+    verifier.name = "gpgv alone";
+    verifier.command = {"gpgv", "--keyring", gnupg_home + "/pubring.kbx", "--", bench.file + ".sig",
+                        bench.file};
+    sides.push_back(verifier);
+  }
   // A user's session has a runtime folder; without one Qt warns at every start.
   const std::string runtime = folder.File("runtime");
   std::filesystem::create_directory(runtime);
