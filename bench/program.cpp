@@ -205,8 +205,8 @@ struct Side {
   // A further reference, run as it stands and timed to its end: the verifier alone on the signed
   // file, what the signed run can come to at best.
   std::vector<std::string> command;
-  pid_t server = -1;                   // the X server that the program draws on, if any
-  bench::MapWatch* maps = nullptr;     // the windows mapped on that server
+  pid_t server = -1;                // the X server that the program draws on, if any
+  bench::MapWatch* maps = nullptr;  // the windows mapped on that server
   int closes_per_run = 0;
   std::map<bool, std::vector<Run>> runs;  // by evicted
 };
@@ -240,8 +240,7 @@ std::optional<Run> RunCommand(const Side& side) {
   if (child < 0) return std::nullopt;
   int status = 0;
   rusage usage{};
-  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
+  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return std::nullopt;
   Run run;
   run.seconds = Milliseconds(Clock::now() - start) / 1000.0;
@@ -407,7 +406,7 @@ void RunRounds(const Bench& bench, std::vector<Side>& sides, bool evicted, int r
         std::fprintf(stderr, "the page cache cannot be emptied\n");
         return;
       }
-      std::optional<Run> run = !side.command.empty() ? RunCommand(side)
+      std::optional<Run> run = !side.command.empty()  ? RunCommand(side)
                                : side.program.empty() ? RunReference(bench)
                                : side.window_only     ? RunWindowOnly(side)
                                                       : RunProgram(bench, side);
@@ -516,20 +515,27 @@ void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evict
                     bench.signed_run ? kSignedToUnsignedTargetRatio : kShaToMd5OnlyTargetRatio);
       // The verifier alone bounds the signed run: no reading can be faster than its own.
       if (bench.signed_run && verifier_median > 0.0)
-        std::printf("    the verifier alone against the unsigned run: %.3f; this run against the "
-                    "verifier alone: %.3f\n",
-                    md5_median / verifier_median, verifier_median / median);
+        std::printf(
+            "    the verifier alone against the unsigned run: %.3f; this run against the "
+            "verifier alone: %.3f\n",
+            md5_median / verifier_median, verifier_median / median);
     }
     if (evicted) continue;
     if (side.md5_only) continue;  // the reference of the SHA sides, not a side with a target
-    const double target =
-        side.under_wine && bench.tool == "md5sum" ? kWineTargetRatio : target_ratio;
+    // A signed run's target is against its own unsigned run; every other against the tool's.
+    const Side* unsigned_side = bench.signed_run ? Md5OnlySideOf(sides, side) : nullptr;
+    const double against = unsigned_side != nullptr
+                               ? Median(Field(unsigned_side->runs.at(evicted), &Run::seconds))
+                               : reference_median;
+    const double target = unsigned_side != nullptr                    ? kSignedToUnsignedTargetRatio
+                          : side.under_wine && bench.tool == "md5sum" ? kWineTargetRatio
+                                                                      : target_ratio;
     for (const Run& run : runs) {
       if (!run.ok) {
         std::printf("    round %d fell short: no result\n", run.round);
-      } else if (reference_median / run.seconds < target) {
+      } else if (against / run.seconds < target) {
         std::printf("    round %d fell short of %.2f: %.3f s, ratio %.3f\n", run.round, target,
-                    run.seconds, reference_median / run.seconds);
+                    run.seconds, against / run.seconds);
       }
     }
   }
@@ -673,8 +679,8 @@ int main() {
   if (bench.signed_run) {
     Side verifier;
     verifier.name = "gpgv alone";
-    verifier.command = {"gpgv", "--keyring", gnupg_home + "/pubring.kbx", "--", bench.file + ".sig",
-                        bench.file};
+    verifier.command = {"gpgv", "--keyring",         gnupg_home + "/pubring.kbx",
+                        "--",   bench.file + ".sig", bench.file};
     sides.push_back(verifier);
   }
   // A user's session has a runtime folder; without one Qt warns at every start.
