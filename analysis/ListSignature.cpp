@@ -53,20 +53,25 @@ std::string DigestOfSignedText(const std::string& signed_text, const std::string
   return line ? ExpectedDigest(*line, platform::SystemLeadBytes()) : std::string();
 }
 
-}  // namespace
-
-bool HoldsClearSignedMessage(std::string_view text) {
+// Where the clear-signed message in `text` begins: the start of its armour's first line.
+std::optional<std::size_t> ClearSignedMessageStart(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
       line.remove_suffix(1);
-    if (line == kClearSignedHeader) return true;
+    if (line == kClearSignedHeader) return start;
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
-  return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool HoldsClearSignedMessage(std::string_view text) {
+  return ClearSignedMessageStart(text).has_value();
 }
 
 SignedListDigest CheckListSignature(const std::string& list, const std::string& target,
@@ -75,13 +80,17 @@ SignedListDigest CheckListSignature(const std::string& list, const std::string& 
   SignedListDigest result;
   result.digest = std::move(as_read);
   const std::optional<std::string> bytes = ReadList(list);
-  if (bytes && HoldsClearSignedMessage(*bytes)) {
+  const std::optional<std::size_t> message = bytes ? ClearSignedMessageStart(*bytes) : std::nullopt;
+  if (message) {
     const verify::ClearSignedCheck check = verify::CheckClearSigned(verifier, *bytes);
     result.checked = true;
     result.verdict = check.verdict;
-    // Where the verifier ran, only what it calls signed counts.
-    if (check.verdict)
-      result.digest = DigestOfSignedText(check.signed_text, list, target, first_line_fallback);
+    // Where the verifier ran, only what it calls signed counts; without one, only what stands
+    // within the armour, never a line before it or after the signature.
+    result.digest =
+        check.verdict
+            ? DigestOfSignedText(check.signed_text, list, target, first_line_fallback)
+            : DigestOfSignedText(bytes->substr(*message), list, target, first_line_fallback);
   } else {
     const std::string signature = verify::FindBeside(list, verify::kListSignatureEndings);
     if (signature.empty()) return result;

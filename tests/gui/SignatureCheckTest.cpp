@@ -304,4 +304,16 @@ TEST_F(SignatureCheckTest, CancelDuringASignedHashingLeavesNoVerdict) {
   EXPECT_TRUE(form.Button1.Enabled());
 }
 
+TEST_F(SignatureCheckTest, WithoutAVerifierAClearSignedListGivesOnlyWhatStandsWithinItsArmour) {
+  form.FindSignatureVerifier = [] { return std::optional<verify::Verifier>(); };
+  // Lines of a wrong digest before the armour and after the signature are never used.
+  const std::string file = Place("file.bin", "file.bin");
+  Place("CHECKSUM-added", "CHECKSUM");
+  form.AnalyzeFile(file);
+  EXPECT_EQ(LinesAfterHashes(),
+            (std::vector<std::string>{
+                "・署名(CHECKSUM)：署名を確かめられません（gpgv がありません）", kMatchLine}));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"ハッシュ値（MD5）が一致しました。"});
+}
+
 }  // namespace
