@@ -181,9 +181,17 @@ class TForm1 : public TForm {
   void ReportSignature(const std::string& signed_path, const verify::Verdict& verdict);
   // The warning that a signature is bad or its key revoked.
   void ShowRejectedSignature();
-  // Puts a checksum list's digest into Edit1 after its signature has been checked; false when
-  // the signature rejects the list (the warning has been shown).
-  bool TakeListedDigest(const std::string& list, const std::string& digest);
+  // The signature of the checksum list last dropped onto Edit1, until the report takes its lines:
+  // after the hash lines, so at once after a drop, or at the end of an analysis under way.
+  struct ListSignature {
+    std::string list;
+    verify::Verdict verdict;
+    bool rejected = false;
+  };
+  std::optional<ListSignature> list_signature_;
+  // Writes the lines of list_signature_ (when the report describes a file) and forgets it; true
+  // when it rejected the list.
+  bool ReportListSignature();
   // The blocks of the next hashing also go here (a signature check of the file), when set.
   digest::BlockSink hashing_tap_;
   // The file under analysis has no digest: those of the last hashed file go.

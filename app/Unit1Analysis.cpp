@@ -238,18 +238,22 @@ void TForm1::AnalyzeFile(const std::string& path) {
     // failing, and an empty digest line alone would not say why the file has none.
     const bool read_failed = static_cast<bool>(ReadFailure());
     const bool file_rejected = file_verdict && analysis::SignatureRejects(*file_verdict);
+    bool list_rejected = companion.listed.rejected;
     if (hashed) {
       ReplaceReportLine(kHashLine + digest);
       if (extra) ReportLine(analysis::ExtraDigestLine(*extra, CurrentShaDigests[*extra]));
+      // A SHA digest put into the field meanwhile is computed now: its line is a hash line too.
+      const bool compare = !Edit1.Text().empty() && !closing_ && ObtainExpectedKindDigest(Button2);
       if (companion.listed.checked) ReportSignature(companion.list, companion.listed.verdict);
+      list_rejected = ReportListSignature() || list_rejected;  // a list dropped meanwhile
       if (file_verdict) ReportSignature(resolved, *file_verdict);
-      if (!Edit1.Text().empty() && !closing_ && ObtainExpectedKindDigest(Button2))
-        CompareAndReport(true, file_rejected);
+      if (compare) CompareAndReport(true, file_rejected);
     } else {
       ReplaceReportLine(kHashLine);
       if (companion.listed.checked) ReportSignature(companion.list, companion.listed.verdict);
+      list_rejected = ReportListSignature() || list_rejected;
     }
-    if ((companion.listed.rejected || file_rejected) && !closing_) ShowRejectedSignature();
+    if ((list_rejected || file_rejected) && !closing_) ShowRejectedSignature();
     if (read_failed && !closing_) ShowReadFailure();
   }
 
@@ -259,6 +263,8 @@ void TForm1::AnalyzeFile(const std::string& path) {
     Button4.SetEnabled(true);
     Button6.SetEnabled(true);
   }
+  // A list dropped after the report took its lines belongs to no report.
+  list_signature_.reset();
   for (TButton* button : {&Button1, &Button2, &Button3}) button->SetEnabled(true);
   Button2.SetFocus();
 }

@@ -1,5 +1,7 @@
 // Checksum files: reading the expected digest into Edit1, and saving the computed digest.
 
+#include <utility>
+
 #include "analysis/ChecksumFile.h"
 #include "analysis/ChecksumList.h"
 #include "analysis/ListSignature.h"
@@ -26,15 +28,18 @@ void TForm1::LoadExpectedDigest(const std::string& path) {
     if (digest.empty()) return analysis::SignedListDigest{};
     return analysis::CheckListSignature(path, listed, std::move(digest), true, find());
   });
+  list_signature_.reset();
   if (!listed) return;
-  // The report describes a file when a digest has been computed for it, or while one is.
-  if (listed->checked && (analysing_ || !CurrentDigest.empty()))
-    ReportSignature(path, listed->verdict);
-  if (listed->rejected) {
-    ShowRejectedSignature();
-    return;
-  }
+  if (listed->checked) list_signature_ = ListSignature{path, listed->verdict, listed->rejected};
   if (!listed->digest.empty()) ShowExpectedDigest(listed->digest);
+}
+
+bool TForm1::ReportListSignature() {
+  if (!list_signature_) return false;
+  const ListSignature signature = *std::exchange(list_signature_, std::nullopt);
+  // The report describes a file when a digest has been computed for it, or while one is.
+  if (analysing_ || !CurrentDigest.empty()) ReportSignature(signature.list, signature.verdict);
+  return signature.rejected;
 }
 
 void TForm1::LoadListedDigest(const std::string& path) {

@@ -67,9 +67,11 @@ void TForm1::FileDrop2DropFiles(TFileDrop* /*Sender*/, TWinControl* /*Target*/,
   LoadExpectedDigest(dropped);
   // The comparison follows as Compare's does, computing the hash it needs first; while a file
   // is being hashed, only with a digest already at hand.
-  if (!Edit1.Text().empty() && !CurrentDigest.empty() &&
-      (analysing_ || ObtainExpectedKindDigest(Edit1)))
-    CompareAndReport(false);
+  const bool compare = !Edit1.Text().empty() && !CurrentDigest.empty() &&
+                       (analysing_ || ObtainExpectedKindDigest(Edit1));
+  // The list's signature lines follow the hash lines; an analysis under way writes them itself.
+  if (!analysing_ && ReportListSignature()) ShowRejectedSignature();
+  if (compare) CompareAndReport(false);
   UpdateCompareButton();
 }
 

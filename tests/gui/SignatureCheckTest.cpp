@@ -279,14 +279,15 @@ TEST_F(SignatureCheckTest, AListDroppedOntoTheFieldIsTakenOnlyWhenItsSignatureAl
   const std::vector<std::string> before = ReportLines();
   ASSERT_TRUE(DropFiles(form.Edit1, {dir.File("drops/good/SHA256SUMS")}));
   EXPECT_FALSE(form.Edit1.Text().empty());
-  // Then the SHA-256 that the list's digest calls for, read anew, and the comparison.
-  std::vector<std::string> expected = before;
-  expected.insert(expected.end(), {"・署名(SHA256SUMS)：" + good, KeyLine("ed25519")});
+  // The SHA-256 that the list's digest calls for, read anew, then the signature's lines after
+  // it, then the comparison.
   const std::vector<std::string> after = ReportLines();
-  ASSERT_EQ(after.size(), expected.size() + 2);
-  EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + expected.size()), expected);
-  EXPECT_EQ(after[expected.size()].rfind(kShaLinePrefix, 0), 0u);
-  EXPECT_EQ(after.back(), kMatchLine);
+  ASSERT_EQ(after.size(), before.size() + 4);
+  EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + before.size()), before);
+  EXPECT_EQ(after[before.size()].rfind(kShaLinePrefix, 0), 0u) << after[before.size()];
+  EXPECT_EQ(
+      std::vector<std::string>(after.end() - 3, after.end()),
+      (std::vector<std::string>{"・署名(SHA256SUMS)：" + good, KeyLine("ed25519"), kMatchLine}));
   EXPECT_EQ(Texts(), std::vector<std::string>{"ハッシュ値（MD5）が一致しました。"});
 }
 
@@ -314,6 +315,30 @@ TEST_F(SignatureCheckTest, WithoutAVerifierAClearSignedListGivesOnlyWhatStandsWi
             (std::vector<std::string>{
                 "・署名(CHECKSUM)：署名を確かめられません（gpgv がありません）", kMatchLine}));
   EXPECT_EQ(Texts(), std::vector<std::string>{"ハッシュ値（MD5）が一致しました。"});
+}
+
+TEST_F(SignatureCheckTest, AListDroppedWhileTheFileIsHashedHasItsLinesAfterTheHashLines) {
+  const std::string big = SparseFile("big.bin", std::int64_t{64} << 20);
+  Place("SHA256SUMS", "drops/SHA256SUMS");
+  Place("SHA256SUMS.sig", "drops/SHA256SUMS.sig");
+  bool dropped = false;
+  WhileBusy([&] {
+    if (!form.Button5.Enabled()) return false;
+    dropped = DropFiles(form.Edit1, {dir.File("drops/SHA256SUMS")});
+    return true;
+  });
+  form.AnalyzeFile(big);
+  ASSERT_TRUE(dropped);
+  // The list names another file: its first line's SHA-256 is taken, computed for the hashed file
+  // once its MD5 is done, and the two differ.
+  const std::vector<std::string> lines = LinesAfterHashes();
+  EXPECT_EQ(lines, (std::vector<std::string>{"・署名(SHA256SUMS)：正しい署名です（" +
+                                                 Fixtures().Key("ed25519").user_id + "）",
+                                             KeyLine("ed25519"), kMismatchLine}));
+  const std::vector<std::string> report = ReportLines();
+  EXPECT_NE(std::find(report.begin(), report.end(), kHashLine + DigestOf(ContentsOf(big))),
+            report.end())
+      << "the hash line stays whole";
 }
 
 }  // namespace
