@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "verify/Verifier.h"
 
@@ -20,15 +19,12 @@ struct SignedListDigest {
   bool rejected = false;  // the signature is bad, or by a revoked key
 };
 
-// Whether `text` holds a clear-signed message anywhere: a line that is the armour's first line,
-// whatever comes before it.
-bool HoldsClearSignedMessage(std::string_view text);
-
 // The list at `list` checked for the file at `target`, whose digest as read without looking at
-// signatures is `as_read`. A clear-signed list is checked itself and gives the digest that its
-// signed text gives (by the line that names the target; with `first_line_fallback`, else by its
-// first line); where no verifier could run, `as_read` stands. Otherwise the first detached
-// signature beside it (kListSignatureEndings) is checked over it.
+// signatures is `as_read`. A clear-signed list (its armour anywhere in it) is checked itself and
+// gives the digest that its signed text gives (by the line that names the target; with
+// `first_line_fallback`, else by its first line); where no verifier could run, the text from its
+// armour on stands for the signed text. Otherwise the first detached signature beside it
+// (kListSignatureEndings) is checked over it, and `as_read` stands unless it rejects the list.
 SignedListDigest CheckListSignature(const std::string& list, const std::string& target,
                                     std::string as_read, bool first_line_fallback,
                                     const std::optional<verify::Verifier>& verifier);

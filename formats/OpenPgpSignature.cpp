@@ -79,4 +79,16 @@ bool IsClearSigned(std::string_view text) {
   return IsArmourLine(FirstLine(text), "-----BEGIN PGP SIGNED MESSAGE-----");
 }
 
+std::optional<std::size_t> ClearSignedMessageStart(std::string_view text) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    if (IsArmourLine(text.substr(start, end == std::string_view::npos ? end : end - start),
+                     "-----BEGIN PGP SIGNED MESSAGE-----"))
+      return start;
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace formats

@@ -3,6 +3,8 @@
 // or a binary signature packet), or a clear-signed text. A look at the form alone: whether the
 // signature is sound is for the verifier to say.
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace formats {
@@ -19,5 +21,9 @@ SignatureForm DetachedSignatureForm(std::string_view bytes);
 // Whether `text` is a clear-signed message: "-----BEGIN PGP SIGNED MESSAGE-----" as its first
 // line, after an optional byte-order mark and blank lines.
 bool IsClearSigned(std::string_view text);
+
+// Where a clear-signed message begins in `text`: the offset of the first line that is
+// "-----BEGIN PGP SIGNED MESSAGE-----", whatever comes before it; none when no line is.
+std::optional<std::size_t> ClearSignedMessageStart(std::string_view text);
 
 }  // namespace formats

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   (void)formats::DetachedSignatureForm(input);
   (void)formats::IsClearSigned(input);
+  (void)formats::ClearSignedMessageStart(input);
   const formats::SignatureStatus status = formats::ReadSignatureStatus(input);
   (void)analysis::SignatureLines("file.iso", status);
   return 0;

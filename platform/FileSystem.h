@@ -30,6 +30,10 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // without blocking.
 FileHandle OpenRegularFile(const std::string& path);
 
+// The first `most` bytes of the regular file at `path` (all of it when it is shorter); none when
+// it is no regular file or cannot be read.
+std::optional<std::string> ReadFileHead(const std::string& path, std::size_t most);
+
 // What a folder's listing tells about an entry without a further look.
 enum class EntryKind {
   kRegular,  // a regular file

@@ -82,17 +82,9 @@ std::vector<std::string> VerifierArguments(const std::vector<std::string>& keyri
 }
 
 std::optional<std::string> ReadSignatureFile(const std::string& path) {
-  const platform::FileHandle file = platform::OpenRegularFile(path);
-  if (!file) return std::nullopt;
-  std::string bytes(kSignatureFileLimit + 1, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::size_t read = std::fread(bytes.data() + got, 1, bytes.size() - got, file.get());
-    if (read == 0) break;
-    got += read;
-  }
-  if (std::ferror(file.get()) || got > kSignatureFileLimit) return std::nullopt;
-  bytes.resize(got);
+  // One byte more than a signature file may hold tells one that is larger.
+  std::optional<std::string> bytes = platform::ReadFileHead(path, kSignatureFileLimit + 1);
+  if (bytes && bytes->size() > kSignatureFileLimit) return std::nullopt;
   return bytes;
 }
 

@@ -64,6 +64,24 @@ TEST(SignatureForm, ArmourAndSignaturePacketsAreRecognisedAndNothingElse) {
   EXPECT_FALSE(formats::IsClearSigned("x\n-----BEGIN PGP SIGNED MESSAGE-----\n"));
 }
 
+TEST(SignatureForm, AClearSignedMessageIsFoundWhereverItsArmourLineStands) {
+  const struct {
+    const char* name;
+    std::string_view text;
+    std::optional<std::size_t> start;
+  } cases[] = {
+      {"first", "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n", 0},
+      {"after an added line, CR LF and blanks", "a  x\r\n-----BEGIN PGP SIGNED MESSAGE----- \r\n",
+       6},
+      {"the last line, without its end", "a\n-----BEGIN PGP SIGNED MESSAGE-----", 2},
+      {"inside a line", "x-----BEGIN PGP SIGNED MESSAGE-----\n", std::nullopt},
+      {"a detached signature's armour", "-----BEGIN PGP SIGNATURE-----\n", std::nullopt},
+      {"nothing", "", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(formats::ClearSignedMessageStart(c.text), c.start) << c.name;
+}
+
 // Status lines as gpgv 2.2 wrote them for signatures made with gpg.
 constexpr const char* kGood =
     "[GNUPG:] NEWSIG\n"
