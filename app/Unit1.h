@@ -125,6 +125,14 @@ class TForm1 : public TForm {
   // Reads the file at `path` from its start, with the progress bar and Cancel as the hashing
   // does, handing every block to `sink`; true when it was read to its end.
   bool ReadFileWithProgress(const std::string& path, const digest::BlockSink& sink);
+  // Reads the file of CurrentDigestPath again as an analysis does: the buttons off (back
+  // afterwards, unless an analysis is under way, which puts them back itself), drops onto the
+  // report waiting, the bar, Cancel and the busy cursor. `begin` runs first; `read` while Cancel
+  // is enabled, unless the window has closed; `report` then writes what came of it (what `read`
+  // said, false when it did not run), before a failed read is told. What `read` said.
+  bool RereadWithProgress(TWinControl& refocus, const std::function<void()>& begin,
+                          const std::function<bool()>& read,
+                          const std::function<void(bool)>& report);
 
   // Once-flag of FormActivate: 0 until the first activation has been handled.
   int Tag = 0;

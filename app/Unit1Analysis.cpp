@@ -272,6 +272,27 @@ void TForm1::AnalyzeFile(const std::string& path) {
 bool TForm1::ObtainExpectedKindDigest(TWinControl& refocus) {
   const std::optional<digest::HashKind> kind = analysis::ExpectedShaKind(FromDisplay(Edit1.Text()));
   if (!kind || CurrentShaDigests.count(*kind) != 0) return true;
+  return RereadWithProgress(
+      refocus,
+      [this, kind] {
+        // A line of an earlier hashing of this kind at the end of the report gives way, as an
+        // earlier result line does.
+        const std::string computing = analysis::ExtraDigestLine(*kind, "計算中...");
+        if (analysis::IsExtraDigestLine(Memo1.LastLine())) {
+          ReplaceReportLine(computing);
+        } else {
+          ReportLine(computing);
+        }
+      },
+      [this, kind] { return HashShaWithProgress(CurrentDigestPath, *kind); },
+      [this, kind](bool hashed) {
+        ReplaceReportLine(analysis::ExtraDigestLine(*kind, hashed ? CurrentShaDigests[*kind] : ""));
+      });
+}
+
+bool TForm1::RereadWithProgress(TWinControl& refocus, const std::function<void()>& begin,
+                                const std::function<bool()>& read,
+                                const std::function<void(bool)>& report) {
   if (CurrentDigestPath.empty() || closing_) return false;
   // As during an analysis: the buttons off, the bar and Cancel, drops onto the report waiting.
   // At the end of an analysis that analysis puts the buttons back itself.
@@ -279,27 +300,20 @@ bool TForm1::ObtainExpectedKindDigest(TWinControl& refocus) {
   const ValueScope<bool> busy(analysing_, true);
   for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
     button->SetEnabled(false);
-  // A line of an earlier hashing of this kind at the end of the report gives way, as an earlier
-  // result line does.
-  const std::string computing = analysis::ExtraDigestLine(*kind, "計算中...");
-  if (analysis::IsExtraDigestLine(Memo1.LastLine())) {
-    ReplaceReportLine(computing);
-  } else {
-    ReportLine(computing);
-  }
+  begin();
   ProgressBar1.SetPosition(0);
   Update();
   ProcessMessages();
   std::optional<ReportCursorScope> busy_cursor;
   if (CurrentFileSize >= kBusyCursorSize) busy_cursor.emplace(Memo1, TCursor::crHourGlass);
-  bool hashed = false;
+  bool done = false;
   if (!closing_) {
     Button5.SetEnabled(true);
     Button5.SetFocus();
-    hashed = HashShaWithProgress(CurrentDigestPath, *kind);
+    done = read();
     Button5.SetEnabled(false);
   }
-  ReplaceReportLine(analysis::ExtraDigestLine(*kind, hashed ? CurrentShaDigests[*kind] : ""));
+  report(done);
   if (ReadFailure() && !closing_) ShowReadFailure();
   busy_cursor.reset();  // busy still, within an analysis of a large file
   ProgressBar1.SetPosition(0);
@@ -310,7 +324,7 @@ bool TForm1::ObtainExpectedKindDigest(TWinControl& refocus) {
     UpdateCompareButton();
   }
   refocus.SetFocus();
-  return hashed;
+  return done;
 }
 
 void TForm1::FormActivate() {

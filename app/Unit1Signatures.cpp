@@ -1,6 +1,6 @@
 // OpenPGP signatures: the report's lines for a checked signature, the warning for one that
 // rejects what it signs, and a detached signature dropped onto the field, checked over the file
-// that was hashed.
+// that was hashed as a SHA digest asked for later is: the file read again from its start.
 
 #include <memory>
 #include <optional>
@@ -31,44 +31,30 @@ void TForm1::ShowRejectedSignature() {
 }
 
 void TForm1::CheckDroppedSignature(const std::string& signature) {
-  if (CurrentDigestPath.empty() || closing_) return;
-  // As for a SHA digest asked for after the analysis: the buttons off, the bar and Cancel, drops
-  // onto the report waiting, the file read again from its start.
-  const ValueScope<bool> busy(analysing_, true);
-  for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
-    button->SetEnabled(false);
-  ProgressBar1.SetPosition(0);
-  Update();
-  ProcessMessages();
   const std::string path = CurrentDigestPath;
-  const auto found =
-      AwayFromWindow([find = FindSignatureVerifier] { return find(); }).value_or(std::nullopt);
-  auto check = std::make_shared<verify::StreamCheck>(found, signature);
+  std::shared_ptr<verify::StreamCheck> check;
   std::optional<verify::Verdict> verdict;
-  if (!closing_) {
-    std::optional<ReportCursorScope> busy_cursor;
-    if (CurrentFileSize >= kBusyCursorSize) busy_cursor.emplace(Memo1, TCursor::crHourGlass);
-    Button5.SetEnabled(true);
-    Button5.SetFocus();
-    const bool read_whole = ReadFileWithProgress(
-        path,
-        [check](const unsigned char* data, std::size_t size) { return check->Feed(data, size); });
-    Button5.SetEnabled(false);
-    if (read_whole) {
-      verdict = AwayFromWindow([check] { return check->Finish(); });
-    } else {
-      check->Abandon();
-    }
-  }
-  ProgressBar1.SetPosition(0);
-  if (verdict) {
-    ReportSignature(path, *verdict);
-    if (analysis::SignatureRejects(*verdict) && !closing_) ShowRejectedSignature();
-  }
-  if (ReadFailure() && !closing_) ShowReadFailure();
-  for (TButton* button : {&Button1, &Button2, &Button3}) button->SetEnabled(true);
-  Button4.SetEnabled(!CurrentDigest.empty());
-  Button6.SetEnabled(!CurrentDigest.empty());
-  UpdateCompareButton();
-  Edit1.SetFocus();
+  RereadWithProgress(
+      Edit1,
+      [&] {
+        const auto found = AwayFromWindow([find = FindSignatureVerifier] {
+                             return find();
+                           }).value_or(std::nullopt);
+        check = std::make_shared<verify::StreamCheck>(found, signature);
+      },
+      [&] {
+        if (!ReadFileWithProgress(path, [check](const unsigned char* data, std::size_t size) {
+              return check->Feed(data, size);
+            })) {
+          check->Abandon();
+          return false;
+        }
+        verdict = AwayFromWindow([check] { return check->Finish(); });
+        return verdict.has_value();
+      },
+      [&](bool) {
+        if (!verdict) return;
+        ReportSignature(path, *verdict);
+        if (analysis::SignatureRejects(*verdict) && !closing_) ShowRejectedSignature();
+      });
 }

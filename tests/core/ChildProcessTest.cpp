@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "EchoChildSpec.h"
 #include "TempDir.h"
 #include "platform/TemporaryFile.h"
 
@@ -27,14 +28,6 @@ using std::chrono::milliseconds;
 
 // Long enough for a program to start under Wine on a busy machine.
 constexpr milliseconds kPatience(60000);
-
-platform::ChildProcessSpec EchoChild(std::vector<std::string> arguments) {
-  platform::ChildProcessSpec spec;
-  spec.program = SUMVERA_ECHO_CHILD;
-  spec.status_option = "--status-fd";
-  spec.arguments = std::move(arguments);
-  return spec;
-}
 
 // The texts of `bytes`, each of which ends with a NUL byte, as the echo child writes them.
 std::vector<std::string> Terminated(const std::string& bytes) {

@@ -113,7 +113,7 @@ TEST_F(SignatureCheckTest, TheFilesOwnSignatureBesideItGivesEachVerdict) {
     const std::vector<std::string> lines = ReportLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), kHashLine + DigestOf(ContentsOf(file))),
               lines.end())
-        << "the file read once gave both its digest and its signature's verdict";
+        << "the reading that fed the verifier gave the file's own digest";
     EXPECT_EQ(Texts(),
               c.rejected ? std::vector<std::string>{kRejectedBox} : std::vector<std::string>{});
   }

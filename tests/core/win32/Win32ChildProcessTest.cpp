@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "EchoChildSpec.h"
 #include "TempDir.h"
 #include "platform/ChildProcess.h"
 #include "platform/TemporaryFile.h"
@@ -26,14 +27,6 @@ namespace {
 using platform::win32::LocalMemory;
 using platform::win32::UniqueHandle;
 using std::chrono::milliseconds;
-
-platform::ChildProcessSpec EchoChild(std::vector<std::string> arguments) {
-  platform::ChildProcessSpec spec;
-  spec.program = SUMVERA_ECHO_CHILD;
-  spec.status_option = "--status-fd";
-  spec.arguments = std::move(arguments);
-  return spec;
-}
 
 // The id that the child in mode "hang PATH" writes to PATH, once it has; 0 when it never does.
 DWORD ChildId(const std::string& path) {
