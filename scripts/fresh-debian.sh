@@ -7,7 +7,9 @@
 # Usage: scripts/fresh-debian.sh [--test-first] SUITE      SUITE: bookworm (12) or trixie (13)
 #   --test-first  ./test.sh before ./run.sh (the README allows either order)
 # Environment:
-#   SUMVERA_FRESH_DIR      where the root is made (default: build-SUITE in the checkout)
+#   SUMVERA_FRESH_DIR      where the root is made (default: sumvera-fresh-SUITE in the temporary
+#                          folder, outside the checkout: tools that walk the checkout must not
+#                          wander into the root's /proc and /dev)
 #   SUMVERA_FRESH_CACHE=1  keep the newly made root as a tarball in that folder and start from
 #                          it next time (a root less than a week old); without it the root is
 #                          made anew each run, as CI does
@@ -27,7 +29,7 @@ fail() { echo "fresh-debian: $*" >&2; exit 1; }
 
 "$root/scripts/install-deps.sh" packages debootstrap debian-archive-keyring
 
-work=${SUMVERA_FRESH_DIR:-$root/build-$suite}
+work=${SUMVERA_FRESH_DIR:-${TMPDIR:-/var/tmp}/sumvera-fresh-$suite}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 target=$work/root

@@ -54,7 +54,7 @@ if dpkg --compare-versions "${appstream_version:-0}" ge 1.0; then
 fi
 appstreamcli validate "${validate_args[@]}" "$metainfo" || fail "appstreamcli validate failed"
 # The tree check also cross-checks the metadata with the desktop entry it launches.
-appstreamcli validate-tree --no-net "$stage" || fail "appstreamcli validate-tree failed"
+appstreamcli validate-tree "${validate_args[@]}" "$stage" || fail "appstreamcli validate-tree failed"
 
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
   man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage" 2>&1 >/dev/null) || true
