@@ -254,8 +254,13 @@ jobs=$(nproc)
 make_args=(-j"$jobs" --no-print-directory LIBS=-lws2_32)
 # Always linked anew: make does not know when the static libraries were updated.
 rm -f "$obj/g10/gpgv.exe"
+# GnuPG 2.4's gpgv takes the common code in its threaded build (libcommonpth.a) as well.
+common_targets=(libcommon.a libgpgrl.a)
+if grep -q '^needed_libs *=.*libcommonpth' "$obj/g10/Makefile"; then
+  common_targets+=(libcommonpth.a)
+fi
 {
-  nice -n 10 make -C "$obj/common" "${make_args[@]}" libcommon.a libgpgrl.a &&
+  nice -n 10 make -C "$obj/common" "${make_args[@]}" "${common_targets[@]}" &&
   nice -n 10 make -C "$obj/kbx" "${make_args[@]}" libkeybox.a &&
   nice -n 10 make -C "$obj/regexp" "${make_args[@]}" libregexp.a &&
   nice -n 10 make -C "$obj/g10" "${make_args[@]}" gpgv.exe

@@ -93,7 +93,10 @@ expected=$scratch/expected
   echo ./usr/share/man/man1/sumvera.1.gz
   echo ./usr/share/doc/sumvera/copyright
   echo ./usr/share/doc/sumvera/changelog.gz
-  echo ./usr/share/lintian/overrides/sumvera
+  # The override of AppStream 1.0's finding, for the lintian that knows it (see data/CMakeLists.txt).
+  if dpkg --compare-versions "${appstream_version:-0}" ge 1.0; then
+    echo ./usr/share/lintian/overrides/sumvera
+  fi
   echo ./usr/share/icons/hicolor/scalable/apps/sumvera.svg
   for size in 16 22 24 32 48 64 128 256; do
     echo "./usr/share/icons/hicolor/${size}x${size}/apps/sumvera.png"
