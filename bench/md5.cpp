@@ -92,6 +92,17 @@ void BM_KernelChoiceTiming(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(md5_kernel::MeasureKernels());
 }
 
+// A run that ended in an error (or was skipped) has no rate to keep. Google Benchmark 1.7 says
+// so with a flag, 1.8 and later with a skip state: whichever this version has.
+template <typename BenchmarkRun>
+bool RunFailed(const BenchmarkRun& run) {
+  if constexpr (requires { run.error_occurred; }) {
+    return run.error_occurred;
+  } else {
+    return static_cast<bool>(run.skipped);
+  }
+}
+
 struct Side {
   std::string name;  // benchmark name
   std::string label;
@@ -105,7 +116,7 @@ class RoundsReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (run.run_type != Run::RT_Iteration || RunFailed(run)) continue;
       const auto bytes = run.counters.find("bytes_per_second");
       if (bytes == run.counters.end()) continue;
       // The arguments read "bytes:<size>/round:<round>".

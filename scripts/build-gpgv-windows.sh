@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds GnuPG's gpgv.exe for 64-bit Windows from Debian's own GnuPG source package, for shipping
+# Builds GnuPG's gpgv.exe for 64-bit Windows from the release's own GnuPG source package (with the
+# changes in scripts/gnupg/ that its version needs), for shipping
 # beside sumvera.exe as a separate program that Sumvera runs to check OpenPGP signatures. Writes:
 #   OUTDIR/gpgv.exe        stripped; libgpg-error, libgcrypt and the MinGW runtime linked in, so
 #                          that it imports nothing but Windows' own DLLs
@@ -16,7 +17,7 @@
 #   SUMVERA_GPGV_BUILD_DIR       the build's cache: source, objects, apt lists
 #                                (default: OUTDIR/../gpgv-build)
 #   SUMVERA_GPGV_DEBIAN_VERSION  build exactly this version of the source package (default: the
-#                                newest 2.2.40 revision that the archive has)
+#                                newest revision of the release's GnuPG version that the archive has)
 #   SUMVERA_GPGV_REFRESH=1       ask the archive for its newest revision even when the output is up
 #                                to date, and rebuild if it is newer than the one built
 # A second run with the output present and unchanged, built by this same script with the same
@@ -37,7 +38,19 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
 source_package=gnupg2
-upstream_version=2.2.40
+# The GnuPG of the release that builds it: on Debian 12, 2.2.40 with this project's change that
+# hashes a detached signature's data in blocks (as 2.2.41 and later do themselves; 2.2.40 hashes it
+# byte by byte, three times slower than Sumvera reads), on Debian 13, 2.4.7 as it is.
+# shellcheck disable=SC1091
+release=$(. /etc/os-release && echo "${VERSION_ID:-}")
+case "$release" in
+  12) upstream_version=2.2.40
+      patches=("$(dirname "$script")/gnupg/2.2.40-hash-in-blocks.patch") ;;
+  13) upstream_version=2.4.7
+      patches=() ;;
+  *) echo "$0: no GnuPG version is chosen for Debian release '$release' (12 or 13)" >&2
+     exit 1 ;;
+esac
 host=x86_64-w64-mingw32
 mingw_prefix=/usr/$host
 cc=$host-gcc-posix
@@ -59,10 +72,16 @@ installed_versions() {
     awk '$NF == "installed" { print $1 }' | sort
 }
 
-# What the output depends on, besides the source: this script and the packages that build it.
+# The changes made to the source, as one sum; an unpacked source is marked with the sum of those
+# applied to it.
+patches_sum=$(for patch in "${patches[@]}"; do sha256sum <"$patch"; done | sha256sum | cut -d' ' -f1)
+
+# What the output depends on, besides the source: this script, the changes it makes to the source
+# and the packages that build it.
 local_key() {
   {
     sha256sum <"$script"
+    echo "$patches_sum"
     installed_versions
   } | sha256sum | cut -d' ' -f1
 }
@@ -153,7 +172,7 @@ if [ "$(stamp_value version)" = "$version" ] && up_to_date; then
 fi
 
 src_dir=$build/src/$source_package-$version
-if [ ! -f "$src_dir/.complete" ]; then
+if [ "$(cat "$src_dir/.complete" 2>/dev/null)" != "$patches_sum" ]; then
   echo "Fetching Debian's $source_package $version source package"
   rm -rf "$build/src"
   fetch=$build/src.new
@@ -172,9 +191,16 @@ if [ ! -f "$src_dir/.complete" ]; then
     echo "apt-get source left no unpacked source in $fetch" >&2
     exit 1
   fi
+  for patch in "${patches[@]}"; do
+    echo "Applying $(basename "$patch")"
+    patch -d "$tree" -p1 --forward --batch --quiet <"$patch" || {
+      echo "$(basename "$patch") does not apply to $source_package $version" >&2
+      exit 1
+    }
+  done
   mkdir -p "$build/src"
   mv "$tree" "$src_dir"
-  touch "$src_dir/.complete"
+  echo "$patches_sum" >"$src_dir/.complete"
   rm -rf "$fetch"
 fi
 
@@ -207,7 +233,7 @@ configure_args=(
 )
 obj=$build/obj
 # A new compiler or library version configures and compiles afresh.
-configured="$src_dir ${configure_args[*]} $(installed_versions | tr '\n' ' ')"
+configured="$src_dir $patches_sum ${configure_args[*]} $(installed_versions | tr '\n' ' ')"
 if [ ! -f "$obj/config.status" ] ||
    [ "$(cat "$obj/.configured" 2>/dev/null)" != "$configured" ]; then
   echo "Configuring GnuPG $version for $host"
@@ -228,8 +254,13 @@ jobs=$(nproc)
 make_args=(-j"$jobs" --no-print-directory LIBS=-lws2_32)
 # Always linked anew: make does not know when the static libraries were updated.
 rm -f "$obj/g10/gpgv.exe"
+# GnuPG 2.4's gpgv takes the common code in its threaded build (libcommonpth.a) as well.
+common_targets=(libcommon.a libgpgrl.a)
+if grep -q '^needed_libs *=.*libcommonpth' "$obj/g10/Makefile"; then
+  common_targets+=(libcommonpth.a)
+fi
 {
-  nice -n 10 make -C "$obj/common" "${make_args[@]}" libcommon.a libgpgrl.a &&
+  nice -n 10 make -C "$obj/common" "${make_args[@]}" "${common_targets[@]}" &&
   nice -n 10 make -C "$obj/kbx" "${make_args[@]}" libkeybox.a &&
   nice -n 10 make -C "$obj/regexp" "${make_args[@]}" libregexp.a &&
   nice -n 10 make -C "$obj/g10" "${make_args[@]}" gpgv.exe
@@ -275,13 +306,22 @@ cp "$src_dir/COPYING" "$stage/COPYING"
 cp "$src_dir/COPYING.LGPL21" "$stage/COPYING.LGPL21"
 {
   echo "gpgv.exe is GnuPG's gpgv $upstream_version, built for 64-bit Windows from Debian's source"
-  echo "package $source_package, version $version (Debian 12), and linked statically with:"
+  echo "package $source_package, version $version (Debian $release), and linked statically with:"
   for linked in "${linked_sources[@]}"; do echo "  ${linked% *}, version ${linked#* }"; done
+  for patch in "${patches[@]}"; do
+    echo "One change of Sumvera's own is applied to that source: $(basename "$patch"), given in"
+    echo "full at the end of this file."
+  done
   echo "It is free software under the GNU General Public License, version 3 or later (COPYING);"
   echo "libgcrypt and libgpg-error are under the GNU Lesser General Public License, version 2.1 or"
   echo "later (COPYING.LGPL21). Their complete source is available from Debian's archive as these"
   echo "source packages (apt-get source $source_package=$version, and likewise for the others)."
   echo "gpgv.exe is a separate program: Sumvera runs it and does not link it."
+  for patch in "${patches[@]}"; do
+    echo
+    echo "--- $(basename "$patch") ---"
+    cat "$patch"
+  done
 } >"$stage/SOURCE.txt"
 
 for file in "${outputs[@]}"; do

@@ -16,7 +16,8 @@ set -euo pipefail
 # gpgv checks OpenPGP signatures.
 run_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libssl-dev fonts-ipafont-gothic
               gpgv)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+# libclang-rt-dev is the sanitizer runtime of the release's default clang (14 on Debian 12, 19 on 13).
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev)
 # A FUSE file system whose files fail or hang, and a virtual display, for the tests of failing media.
 test_packages+=(fuse3 python3-fusepy python3-xlib xvfb)
 # The whole-program benchmark gives the program a session bus, as a desktop session has, and

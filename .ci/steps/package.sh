@@ -45,9 +45,16 @@ manpage=$share/man/man1/sumvera.1.gz
 report=$(desktop-file-validate "$desktop" 2>&1) || true
 [ -z "$report" ] || fail "desktop-file-validate: $report"
 echo "desktop-file-validate: no errors, warnings or hints"
-appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli validate failed"
+# Sumvera has no web site yet: AppStream 1.0 warns that the metadata names no homepage (0.16 does
+# not know that finding), and an invented address would be worse. Any other warning fails.
+validate_args=(--no-net --pedantic)
+appstream_version=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
+if dpkg --compare-versions "${appstream_version:-0}" ge 1.0; then
+  validate_args+=(--override=url-homepage-missing=info)
+fi
+appstreamcli validate "${validate_args[@]}" "$metainfo" || fail "appstreamcli validate failed"
 # The tree check also cross-checks the metadata with the desktop entry it launches.
-appstreamcli validate-tree --no-net "$stage" || fail "appstreamcli validate-tree failed"
+appstreamcli validate-tree "${validate_args[@]}" "$stage" || fail "appstreamcli validate-tree failed"
 
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
   man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage" 2>&1 >/dev/null) || true
@@ -86,6 +93,10 @@ expected=$scratch/expected
   echo ./usr/share/man/man1/sumvera.1.gz
   echo ./usr/share/doc/sumvera/copyright
   echo ./usr/share/doc/sumvera/changelog.gz
+  # The override of AppStream 1.0's finding, for the lintian that knows it (see data/CMakeLists.txt).
+  if dpkg --compare-versions "${appstream_version:-0}" ge 1.0; then
+    echo ./usr/share/lintian/overrides/sumvera
+  fi
   echo ./usr/share/icons/hicolor/scalable/apps/sumvera.svg
   for size in 16 22 24 32 48 64 128 256; do
     echo "./usr/share/icons/hicolor/${size}x${size}/apps/sumvera.png"
@@ -104,9 +115,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"
 [ "$(field Section)" = utils ] || fail "Section is $(field Section)"
 depends=$(field Depends)
+# Debian 13 renamed the libraries whose interface took a 64-bit time_t (libqt6core6t64, libssl3t64):
+# either name will do, with or without a version constraint.
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 libssl3 'fonts-ipafont-gothic | fonts-noto-cjk' gpgv; do
   case ", $depends," in
-    *", $needed "* | *", $needed,"*) ;;
+    *", $needed "* | *", $needed,"* | *", ${needed}t64 "* | *", ${needed}t64,"*) ;;
     *) fail "Depends lacks $needed: $depends" ;;
   esac
 done
@@ -127,7 +140,9 @@ else
 fi
 # Info and pedantic findings are shown but do not fail the step; errors and warnings do, and so
 # does anything lintian writes to its error output.
+# It runs from its own folder: the current one (a clone under /root) may be closed to nobody.
 lintian_status=0
+cd "$lint_dir"
 "${as_user[@]}" env HOME="$lint_dir" TMPDIR="$lint_dir" \
   lintian --fail-on error,warning --display-info --pedantic "$lint_dir/$(basename "$deb")" \
   >"$scratch/lintian.out" 2>"$scratch/lintian.err" || lintian_status=$?
@@ -136,6 +151,7 @@ if [ "$lintian_status" -ne 0 ] || [ -s "$scratch/lintian.err" ]; then
   cat "$scratch/lintian.err" >&2
   fail "lintian found errors or warnings (status $lintian_status)"
 fi
+cd /
 echo "lintian: no errors or warnings"
 
 echo "-- Installing the package with apt-get"
