@@ -206,7 +206,9 @@ expect() {
     fi
   done
   for verdict in "${verdicts[@]}"; do
-    if grep -qx "$verdict" <<<"$keywords" && ! printf '%s\n' "$@" | grep -qx "$verdict"; then
+    # A here-string, not a pipe: grep -q leaves at its first match, and with pipefail the
+    # writer's SIGPIPE would count as no match.
+    if grep -qx "$verdict" <<<"$keywords" && ! grep -qx "$verdict" <<<"$(printf '%s\n' "$@")"; then
       echo "make-signatures: $signature: $verdict unexpected in gpgv's status:" >&2
       echo "$status" >&2
       failures=$((failures + 1))
