@@ -242,19 +242,16 @@ std::optional<std::string> ArmourBlock(std::string_view& rest) {
 KeyringForm KeyringFormOf(std::string_view bytes) {
   if (bytes.size() >= 12 && bytes.substr(8, 4) == "KBXf" && Byte(bytes, 4) == kHeaderBlob)
     return KeyringForm::kKeybox;
-  std::string_view start = bytes;
-  if (start.substr(0, 3) == "\xEF\xBB\xBF") start.remove_prefix(3);
-  while (!start.empty()) {
-    std::string_view after = start;
-    const std::string_view line = NextLine(after);
-    if (line == kArmourBegin) return KeyringForm::kArmoured;
-    if (line.find_first_not_of(" \t") != std::string_view::npos) break;
-    start = after;
-  }
   // A keyring begins with a public-key packet.
   std::string_view rest = bytes;
   const std::optional<Packet> first = NextPacket(rest);
   if (first && first->tag == kPublicKeyTag) return KeyringForm::kPackets;
+  // Armour may follow words about the key, as in Fedora's key files ("pub 4096R/...").
+  std::string_view text = bytes;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  while (!text.empty()) {
+    if (NextLine(text) == kArmourBegin) return KeyringForm::kArmoured;
+  }
   return KeyringForm::kNone;
 }
 

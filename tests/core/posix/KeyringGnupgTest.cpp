@@ -130,6 +130,25 @@ TEST(KeyringGnupg, TheReaderFindsTheFingerprintsThatGnupgListsInEveryForm) {
             listed);
 }
 
+// The publishers' own keyrings, where this system has them (GnuPG's distsigkey.gpg comes with
+// gpg itself): large, old and new keys, armoured and binary, as the publishers made them.
+TEST(KeyringGnupg, TheReaderFindsGnupgsFingerprintsInThePublishersKeyringsThatAreHere) {
+  const Gpg gpg;
+  int seen = 0;
+  for (const platform::PublisherKeyring& row : platform::PublisherKeyringTable()) {
+    for (const std::string& file : platform::KeyringFilesOf(row.path)) {
+      const std::string bytes = ContentsOf(file);
+      if (bytes.empty()) continue;
+      ++seen;
+      const std::vector<std::string> listed =
+          PrimaryFingerprints(gpg.Run("--show-keys --with-colons " + ShellWord(file)));
+      if (listed.empty()) GTEST_SKIP() << "gpg lists no key of " << file << ": is gpg here?";
+      EXPECT_EQ(ReaderFingerprints(bytes), listed) << file;
+    }
+  }
+  if (seen == 0) GTEST_SKIP() << "no publisher's keyring is installed here";
+}
+
 // Restores the table seam, whatever a test set it to.
 class TableSeam {
  public:
