@@ -45,7 +45,7 @@ declare -A paths=(
 exec {lock}>"$build/.lock"
 flock "$lock"
 
-stamp=$out/.complete
+stamp=$build/done
 if [ "${SUMVERA_KEYRINGS_REFRESH:-0}" != 1 ] && [ -f "$stamp" ] && [ -f "$out/keyrings.tsv" ] &&
    [ "$(cat "$stamp")" = "$(sha256sum <"$script" | cut -d' ' -f1) $suite" ]; then
   echo "The shipped keyrings in $out are up to date"
