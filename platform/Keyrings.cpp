@@ -149,8 +149,18 @@ CheckKeyrings KeyringsForCheck(const std::vector<std::string>& user_keyrings,
                                std::chrono::milliseconds patience) {
   const Clock::time_point deadline = Clock::now() + patience;
   // Every look starts at once, so that one that hangs costs the others nothing.
+  // Even the table is read away from the caller: on Windows it is a file beside the program.
+  Detached<std::vector<PublisherKeyring>> table_look(PublisherKeyringTable);
+  std::vector<PublisherKeyring> rows;
+  if (table_look.Wait(patience)) {
+    try {
+      rows = table_look.Take();
+    } catch (...) {
+      rows.clear();
+    }
+  }
   std::vector<Look> table;
-  for (const PublisherKeyring& row : PublisherKeyringTable()) table.push_back(StartTableLook(row));
+  for (const PublisherKeyring& row : rows) table.push_back(StartTableLook(row));
   std::vector<Look> user;
   for (const std::string& path : user_keyrings) user.push_back(StartUserLook(path));
 
