@@ -17,9 +17,8 @@ std::optional<std::string> VerifierProgram();
 // and %APPDATA%\gnupg on Windows. None when neither can be told.
 std::optional<std::string> GnupgHome();
 
-// Binary keyrings that this system's packages put in place for every user, in the order to use
-// them: on Debian, the publishers' keyrings of platform/Keyrings.h that are binary files, where
-// present. None on Windows.
+// Keyrings that this system's packages put in place for every user, in the order to use them:
+// on Debian, its CD signing keys and GnuPG's release keys, where present. None on Windows.
 std::vector<std::string> SystemKeyrings();
 
 }  // namespace platform

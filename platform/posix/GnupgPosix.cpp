@@ -49,13 +49,11 @@ std::optional<std::string> GnupgHome() {
   return std::string(user_home) + "/.gnupg";
 }
 
-// The binary keyrings of the publishers' table, where present: gpgv reads them by name. The
-// armoured keys need a binary copy of their own, which the keyrings of a check make.
 std::vector<std::string> SystemKeyrings() {
   std::vector<std::string> found;
-  for (const PublisherKeyring& row : SystemPublisherKeyrings()) {
-    if (row.path.find('*') == std::string::npos && IsRegularFile(row.path.c_str()))
-      found.push_back(row.path);
+  for (const char* keyring :
+       {"/usr/share/keyrings/debian-role-keys.gpg", "/usr/share/gnupg/distsigkey.gpg"}) {
+    if (IsRegularFile(keyring)) found.emplace_back(keyring);
   }
   return found;
 }
