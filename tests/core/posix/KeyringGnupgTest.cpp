@@ -198,9 +198,10 @@ TEST(KeyringsForCheck, EachOriginIsNamedAndAKeyInSeveralIsCreditedToTheFirstPubl
   const std::string fedora_41 =
       dir.Write("fedora/RPM-GPG-KEY-fedora-41-primary", stand_ins.Export("keyexpired", true));
   dir.Write("fedora/RPM-GPG-KEY-fedora-41-secondary", stand_ins.Export("revoked", true));
-  // A second publisher that holds the first one's key too.
+  // A second publisher that holds the first one's key too; armoured whatever its name says, as
+  // Arch Linux's is.
   const std::string arch = dir.Write(
-      "archlinux.gpg", stand_ins.Export("ed25519", false) + stand_ins.Export("subkey", false));
+      "archlinux.gpg", stand_ins.Export("ed25519", true) + stand_ins.Export("subkey", true));
   const TableSeam seam("debian-keyring\t" + debian + "\n" + "distribution-gpg-keys\t" +
                        BytesOf(dir.path()) + "/fedora/RPM-GPG-KEY-fedora-*-primary\n" +
                        "archlinux-keyring\t" + arch + "\n");
@@ -242,13 +243,20 @@ TEST(KeyringsForCheck, EachOriginIsNamedAndAKeyInSeveralIsCreditedToTheFirstPubl
     struct stat entry {};
     ASSERT_EQ(::stat(copy_path.c_str(), &entry), 0);
     EXPECT_EQ(entry.st_mode & 0777, 0600u);
+    // gpgv given every keyring of the check, armoured ones among them, finds the keys of each
+    // (VALIDSIG: the signature is sound, whatever its age).
     const std::optional<std::string> gpgv = Fixtures().Verifier();
-    if (gpgv) {
+    ASSERT_TRUE(gpgv.has_value());
+    std::string keyrings;
+    for (const std::string& path : set.Paths()) keyrings += " --keyring " + ShellWord(path);
+    for (const char* key : {"rsa", "subkey", "sigexpired"}) {
       const std::string status =
-          Output(ShellWord(*gpgv) + " --status-fd 1 --keyring " + ShellWord(copy_path) + " " +
-                 ShellWord(Fixtures().File("rsa.sig")) + " " +
+          Output(ShellWord(*gpgv) + " --status-fd 1" + keyrings + " " +
+                 ShellWord(Fixtures().File(std::string(key) + ".sig")) + " " +
                  ShellWord(Fixtures().File("file.bin")) + " 2>/dev/null");
-      EXPECT_NE(status.find("[GNUPG:] GOODSIG"), std::string::npos) << status;
+      const std::size_t valid = status.find("[GNUPG:] VALIDSIG ");
+      ASSERT_NE(valid, std::string::npos) << key << "\n" << status;
+      EXPECT_NE(status.find(Fixtures().Key(key).fingerprint, valid), std::string::npos) << status;
     }
   }
   EXPECT_FALSE(std::filesystem::exists(copy_path)) << "the copy outlived its check";
