@@ -8,6 +8,7 @@
 // answer is passed over, and the others still serve.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
