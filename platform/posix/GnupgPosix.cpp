@@ -72,7 +72,7 @@ std::vector<PublisherKeyring> SystemPublisherKeyrings() {
        "distribution-gpg-keys",
        {},
        "/usr/share/distribution-gpg-keys/fedora/RPM-GPG-KEY-fedora-*-primary"},
-      // Arch Linux's release engineers' keys.
+      // Arch Linux's release engineers' keys, armoured whatever the name says.
       {Owner::kPublisher, "archlinux-keyring", {}, "/usr/share/keyrings/archlinux.gpg"},
       // GnuPG's release signing keys.
       {Owner::kPublisher, "gpgconf", {}, "/usr/share/gnupg/distsigkey.gpg"},
