@@ -53,7 +53,11 @@ else()
 endif()
 # The window icon is an SVG, drawn by Qt's SVG icon engine in libqt6svg6; the Wayland platform
 # plugin is needed only to run as a native Wayland client rather than through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6")
+# The publishers' keyrings that the program reads before the user's own, so that their releases'
+# signatures can be checked out of the box; apt passes over those that a release lacks
+# (distribution-gpg-keys and ubuntu-keyring are in Debian 13, not in Debian 12).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "libqt6svg6, debian-keyring, ubuntu-keyring, distribution-gpg-keys, archlinux-keyring, gpgconf")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 
 include(CPack)

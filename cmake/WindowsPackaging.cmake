@@ -4,14 +4,17 @@
 #   dist/sumvera.exe                        the program, stripped
 #   dist/Sumvera-VERSION-setup.exe          the installer (NSIS, app/windows/installer.nsi)
 #   dist/gpgv.exe                           GnuPG's signature verifier, which the program runs
-#   dist/Sumvera-VERSION-win64.zip          sumvera.exe, LICENSE.txt, README-Windows.txt, and
+#   dist/Sumvera-VERSION-win64.zip          sumvera.exe, LICENSE.txt, README-Windows.txt,
 #                                           gpgv.exe with GnuPG.txt, GnuPG-COPYING.txt,
-#                                           GnuPG-COPYING.LGPL21.txt and GnuPG-SOURCE.txt
+#                                           GnuPG-COPYING.LGPL21.txt and GnuPG-SOURCE.txt, and
+#                                           keyrings/: the publishers' keyrings that the program
+#                                           reads after the user's, with their index and texts
 #
 # The installer and the zip hold the same files, put together in windows-package/. The texts get
 # CR LF line ends, as Windows editors expect. makensis comes from Debian's nsis package; the zip is
 # written by CMake itself. gpgv.exe and GnuPG's texts come from SUMVERA_GPGV_DIR, the output folder
-# of scripts/build-gpgv-windows.sh (scripts/build-windows.sh builds it there first).
+# of scripts/build-gpgv-windows.sh (scripts/build-windows.sh builds it there first); the keyrings
+# from SUMVERA_KEYRINGS_DIR, the output folder of scripts/fetch-keyrings-windows.sh.
 include_guard(GLOBAL)
 
 if(NOT TARGET sumvera)
@@ -87,6 +90,50 @@ foreach(name IN LISTS sumvera_gpgv_files)
   list(APPEND sumvera_stage_files ${sumvera_stage_dir}/${name})
 endforeach()
 
+# The publishers' keyrings, in a folder of their own beside the program: as Debian's packages
+# install them, with the index that the program reads and the text that names each package, its
+# version and its licence. The installer names each file, to install it and to remove it again
+# (keyrings.nsh, made here from the folder's listing).
+set(SUMVERA_KEYRINGS_DIR "" CACHE PATH
+    "Folder with the shipped keyrings and keyrings.tsv (scripts/fetch-keyrings-windows.sh)")
+set(sumvera_keyrings_stage ${sumvera_stage_dir}/keyrings)
+set(sumvera_keyrings_nsh ${sumvera_stage_dir}/keyrings.nsh)
+if(SUMVERA_KEYRINGS_DIR AND EXISTS ${SUMVERA_KEYRINGS_DIR}/keyrings.tsv)
+  file(GLOB sumvera_keyring_names RELATIVE ${SUMVERA_KEYRINGS_DIR} CONFIGURE_DEPENDS
+       ${SUMVERA_KEYRINGS_DIR}/*)
+  list(SORT sumvera_keyring_names)
+  set(sumvera_keyring_sources)
+  set(sumvera_keyrings_install "!macro SUMVERA_KEYRINGS_INSTALL\n  SetOutPath \"$INSTDIR\\keyrings\"\n")
+  set(sumvera_keyrings_remove "!macro SUMVERA_KEYRINGS_REMOVE\n")
+  foreach(name IN LISTS sumvera_keyring_names)
+    list(APPEND sumvera_keyring_sources ${SUMVERA_KEYRINGS_DIR}/${name})
+    string(APPEND sumvera_keyrings_install "  File \"\${SOURCE_DIR}/keyrings/${name}\"\n")
+    string(APPEND sumvera_keyrings_remove "  Delete \"$INSTDIR\\keyrings\\${name}\"\n")
+  endforeach()
+  string(APPEND sumvera_keyrings_install "  SetOutPath \"$INSTDIR\"\n!macroend\n")
+  string(APPEND sumvera_keyrings_remove "  RMDir \"$INSTDIR\\keyrings\"\n!macroend\n")
+  file(WRITE ${CMAKE_BINARY_DIR}/keyrings.nsh.new "${sumvera_keyrings_install}${sumvera_keyrings_remove}")
+  configure_file(${CMAKE_BINARY_DIR}/keyrings.nsh.new ${sumvera_keyrings_nsh} COPYONLY)
+  add_custom_command(
+    OUTPUT ${sumvera_keyrings_stage}/keyrings.tsv
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${sumvera_keyrings_stage}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${SUMVERA_KEYRINGS_DIR} ${sumvera_keyrings_stage}
+    DEPENDS ${sumvera_keyring_sources}
+    COMMENT "Copying the shipped keyrings"
+    VERBATIM)
+else()
+  message(WARNING "SUMVERA_KEYRINGS_DIR (${SUMVERA_KEYRINGS_DIR}) has no keyrings.tsv: "
+          "windows_dist fails until scripts/fetch-keyrings-windows.sh DIR has fetched them and "
+          "the tree is configured with -DSUMVERA_KEYRINGS_DIR=DIR (scripts/build-windows.sh does both)")
+  add_custom_command(
+    OUTPUT ${sumvera_keyrings_stage}/keyrings.tsv ${sumvera_keyrings_nsh}
+    COMMAND ${CMAKE_COMMAND} -E echo
+            "No keyrings: run scripts/fetch-keyrings-windows.sh DIR, configure with -DSUMVERA_KEYRINGS_DIR=DIR"
+    COMMAND ${CMAKE_COMMAND} -E false
+    VERBATIM)
+endif()
+list(APPEND sumvera_stage_files ${sumvera_keyrings_stage}/keyrings.tsv ${sumvera_keyrings_nsh})
+
 # The program without its symbols, which are most of a MinGW-w64 program's size; the build folder
 # keeps the full one for debugging.
 add_custom_command(
@@ -120,7 +167,7 @@ add_custom_command(
   OUTPUT ${sumvera_zip}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${sumvera_zip}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${sumvera_zip} --format=zip
-          sumvera.exe LICENSE.txt README-Windows.txt ${sumvera_gpgv_files}
+          sumvera.exe LICENSE.txt README-Windows.txt ${sumvera_gpgv_files} keyrings
   WORKING_DIRECTORY ${sumvera_stage_dir}
   DEPENDS ${sumvera_stage_files}
   COMMENT "Building Sumvera-${PROJECT_VERSION}-win64.zip"

@@ -21,12 +21,14 @@ esac
 # GnuPG's verifier, shipped beside the program: built from Debian's source into the build tree,
 # with its own cache there (gpgv-build/), and left as it is while it is up to date.
 "$root/scripts/build-gpgv-windows.sh" "$build_dir/gpgv"
+# The publishers' keyrings shipped beside it, from Debian's packages (kept while up to date).
+"$root/scripts/fetch-keyrings-windows.sh" "$build_dir/keyrings"
 
 # shellcheck disable=SC2206
 extra=(${SUMVERA_CMAKE_ARGS:-})
 cmake -S "$root" -B "$build_dir" -G "Unix Makefiles" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DSUMVERA_GPGV_DIR="$build_dir/gpgv" \
+  -DSUMVERA_GPGV_DIR="$build_dir/gpgv" -DSUMVERA_KEYRINGS_DIR="$build_dir/keyrings" \
   "${extra[@]}" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" -- --no-print-directory
 # The program as it is shipped: dist/sumvera.exe and gpgv.exe, the installer and the zip.

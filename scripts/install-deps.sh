@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Sumvera needs and that are missing; installs nothing when all
-# are there. Usage: scripts/install-deps.sh run|test|smoke|package|screenshot|windows|packages NAME...
+# are there. The program's uses include the publishers' keyrings that it reads, those that the
+# release has. Usage: scripts/install-deps.sh run|test|smoke|package|screenshot|windows|packages NAME...
 #   run         build and start the program
 #   test        run: and the test suites, benchmarks and fuzzers
 #   smoke       start the program on a virtual display and close it (scripts/smoke-start.sh)
@@ -27,6 +28,9 @@ test_packages+=(dbus-daemon libxcb1-dev)
 test_packages+=(locales)
 # GnuPG's gpg makes the signature tests' keys and signatures; its gpgv checks them.
 test_packages+=(gnupg)
+# The publishers' keyrings that the program reads (the .deb recommends them), where this release
+# of Debian has them: distribution-gpg-keys and ubuntu-keyring came with Debian 13.
+keyring_packages=(debian-keyring ubuntu-keyring distribution-gpg-keys archlinux-keyring gpgconf)
 smoke_packages=(xvfb x11-utils xdotool)
 package_packages=(dpkg-dev desktop-file-utils appstream man-db librsvg2-bin imagemagick icoutils
                   xvfb x11-utils xdotool lintian)
@@ -47,6 +51,20 @@ case "${1:-run}" in
   windows) wanted=("${windows_packages[@]}") ;;
   packages) shift; wanted=("$@") ;;
   *) echo "usage: $0 run|test|smoke|package|screenshot|windows|packages NAME..." >&2; exit 2 ;;
+esac
+
+# Those keyrings of the release's that apt can install; the others are passed over, as apt passes
+# over a recommended package that the release lacks.
+available_keyrings() {
+  local package candidate
+  for package in "${keyring_packages[@]}"; do
+    candidate=$(apt-cache policy "$package" 2>/dev/null | sed -n 's/^  Candidate: //p')
+    [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && echo "$package"
+  done
+  return 0
+}
+case "${1:-run}" in
+  run | test | package | screenshot) mapfile -t -O "${#wanted[@]}" wanted < <(available_keyrings) ;;
 esac
 
 missing=()

@@ -5,8 +5,9 @@
 ;
 ; SOURCE_DIR holds the files that are installed: sumvera.exe, LICENSE.txt and README-Windows.txt,
 ; and GnuPG's gpgv.exe, which the program runs to check signatures, with GnuPG.txt,
-; GnuPG-COPYING.txt, GnuPG-COPYING.LGPL21.txt and GnuPG-SOURCE.txt (the CMake target windows_dist
-; puts them together). OUTFILE defaults to Sumvera-VERSION-setup.exe in the current folder.
+; GnuPG-COPYING.txt, GnuPG-COPYING.LGPL21.txt and GnuPG-SOURCE.txt, and the publishers' keyrings
+; in keyrings\ with keyrings.nsh, which names each of them (the CMake target windows_dist puts
+; them together). OUTFILE defaults to Sumvera-VERSION-setup.exe in the current folder.
 ;
 ; It installs for the current user alone, with no administrator rights: the program goes to
 ; %LOCALAPPDATA%\Programs\Sumvera, a shortcut to the user's Start menu, and the Explorer entries
@@ -61,6 +62,7 @@ BrandingText "${PRODUCT} ${VERSION}"
 
 !include MUI2.nsh
 !include FileFunc.nsh
+!include "${SOURCE_DIR}/keyrings.nsh"
 
 !define MUI_ICON "sumvera.ico"
 !define MUI_UNICON "sumvera.ico"
@@ -117,6 +119,8 @@ Section "Sumvera" SectionProgram
   File "${SOURCE_DIR}/GnuPG-COPYING.txt"
   File "${SOURCE_DIR}/GnuPG-COPYING.LGPL21.txt"
   File "${SOURCE_DIR}/GnuPG-SOURCE.txt"
+  ; The publishers' keyrings, in a folder of their own, where the program looks for them.
+  !insertmacro SUMVERA_KEYRINGS_INSTALL
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
   CreateShortcut "${SHORTCUT}" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0
@@ -163,6 +167,7 @@ Section "Uninstall"
   Delete "$INSTDIR\GnuPG-COPYING.txt"
   Delete "$INSTDIR\GnuPG-COPYING.LGPL21.txt"
   Delete "$INSTDIR\GnuPG-SOURCE.txt"
+  !insertmacro SUMVERA_KEYRINGS_REMOVE
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
 

@@ -1,3 +1,4 @@
+#include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -5,6 +6,7 @@
 #include <string_view>
 
 #include "platform/Gnupg.h"
+#include "platform/Keyrings.h"
 
 namespace platform {
 namespace {
@@ -54,6 +56,47 @@ std::vector<std::string> SystemKeyrings() {
     if (IsRegularFile(keyring)) found.emplace_back(keyring);
   }
   return found;
+}
+
+// The publishers' keyrings that Debian's packages put in place, in the order in which a key found
+// in several is credited.
+std::vector<PublisherKeyring> SystemPublisherKeyrings() {
+  using Owner = KeyringOrigin::Owner;
+  return {
+      // Debian's CD and release signing keys (on Debian 13 the .gpg name is a link to a .pgp).
+      {Owner::kPublisher, "debian-keyring", {}, "/usr/share/keyrings/debian-role-keys.gpg"},
+      // Ubuntu's archive and CD image signing keys.
+      {Owner::kPublisher, "ubuntu-keyring", {}, "/usr/share/keyrings/ubuntu-archive-keyring.gpg"},
+      // Fedora's release keys, one armoured file each.
+      {Owner::kPublisher,
+       "distribution-gpg-keys",
+       {},
+       "/usr/share/distribution-gpg-keys/fedora/RPM-GPG-KEY-fedora-*-primary"},
+      // Arch Linux's release engineers' keys, armoured whatever the name says.
+      {Owner::kPublisher, "archlinux-keyring", {}, "/usr/share/keyrings/archlinux.gpg"},
+      // GnuPG's release signing keys.
+      {Owner::kPublisher, "gpgconf", {}, "/usr/share/gnupg/distsigkey.gpg"},
+  };
+}
+
+std::vector<std::string> KeyringFilesOf(const std::string& path) {
+  if (path.find('*') == std::string::npos) return {path};
+  // Owns the matches whatever way the function is left.
+  struct Matches {
+    glob_t found{};
+    ~Matches() { ::globfree(&found); }
+  } matches;
+  std::vector<std::string> files;
+  // GLOB_NOSORT is not given: the matches come sorted by name, so the order is the same each time.
+  if (::glob(path.c_str(), 0, nullptr, &matches.found) == 0) {
+    for (std::size_t i = 0; i < matches.found.gl_pathc; ++i)
+      files.emplace_back(matches.found.gl_pathv[i]);
+  }
+  return files;
+}
+
+bool UserKeyringsFirst() {
+  return false;
 }
 
 }  // namespace platform

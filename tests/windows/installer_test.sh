@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs Sumvera with its installer under Wine, checks that the files, the Start menu shortcut,
 # the Explorer entries and the uninstall entry are where Windows looks for them, uninstalls, and
-# checks that nothing of it is left; and that the installer stays within 4 MiB. The files are the
-# program, its texts, and GnuPG's gpgv.exe beside it with GnuPG's texts.
+# checks that nothing of it is left; and that the installer stays within 6 MiB. The files are the
+# program, its texts, GnuPG's gpgv.exe beside it with GnuPG's texts, and the publishers' keyrings
+# in keyrings\\.
 #
 #   tests/windows/installer_test.sh INSTALLER.exe [PACKAGE_FOLDER]
 #
@@ -164,6 +165,13 @@ registry_keys=("$verb_key" "$open_with_key" "$application_key" "$uninstall_key")
 # GnuPG's verifier goes beside the program, where the program looks for it, with its texts.
 packaged_files=(sumvera.exe LICENSE.txt README-Windows.txt gpgv.exe GnuPG.txt GnuPG-COPYING.txt
                 GnuPG-COPYING.LGPL21.txt GnuPG-SOURCE.txt)
+# The publishers' keyrings in a folder of their own beside it: at least their index and the text
+# that names their packages, and every file of the package's keyrings folder when it is given.
+keyring_files=(keyrings/keyrings.tsv keyrings/KEYRINGS.txt)
+if [ -n "$package_folder" ] && [ -d "$package_folder/keyrings" ]; then
+  mapfile -t keyring_files < <(cd "$package_folder" && find keyrings -type f | sort)
+fi
+packaged_files+=("${keyring_files[@]}")
 installed_files=("${packaged_files[@]}" Uninstall.exe)
 
 scratch_windows=$(windows_path "$scratch")
@@ -322,10 +330,10 @@ remove_leftovers
 
 # The installer is downloaded by people who check one file: it stays small, the verifier in it.
 installer_size=$(stat -c %s "$installer")
-if [ "$installer_size" -le $((4 * 1024 * 1024)) ]; then
-  pass "the installer is $installer_size bytes, within 4 MiB"
+if [ "$installer_size" -le $((6 * 1024 * 1024)) ]; then
+  pass "the installer is $installer_size bytes, within 6 MiB"
 else
-  fail "the installer is $installer_size bytes, more than 4 MiB"
+  fail "the installer is $installer_size bytes, more than 6 MiB"
 fi
 
 echo "== round 1: the default folder, installed twice, removed as Settings > Apps does"

@@ -185,11 +185,26 @@ zip=$(find "$folder" -maxdepth 1 -name 'Sumvera-*-win64.zip' | head -n 1)
 member() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' "$zip" "$1"; }
 if [ -n "$zip" ]; then
   listing=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")
-  expected="GnuPG-COPYING.LGPL21.txt GnuPG-COPYING.txt GnuPG-SOURCE.txt GnuPG.txt LICENSE.txt README-Windows.txt gpgv.exe sumvera.exe"
+  # The shipped keyrings as the package folder has them, beside the program's own files.
+  package_keyrings=$(cd "$folder/../windows-package" 2>/dev/null && find keyrings -type f | sort)
+  expected=$(printf '%s\n' GnuPG-COPYING.LGPL21.txt GnuPG-COPYING.txt GnuPG-SOURCE.txt GnuPG.txt \
+               LICENSE.txt README-Windows.txt gpgv.exe sumvera.exe $package_keyrings | sort | xargs)
+  listing=$(printf '%s\n' $listing | grep -v '/$' | sort | xargs)
   if [ "$listing" = "$expected" ]; then
     pass "the zip holds $listing"
   else
     fail "the zip holds $listing (expected $expected)"
+  fi
+  case " $listing " in
+    *" keyrings/keyrings.tsv "*" keyrings/KEYRINGS.txt "* | *" keyrings/KEYRINGS.txt "*" keyrings/keyrings.tsv "*)
+      pass "the zip holds the shipped keyrings with their index and their text" ;;
+    *) fail "the zip lacks keyrings/keyrings.tsv or keyrings/KEYRINGS.txt" ;;
+  esac
+  zip_size=$(stat -c %s "$zip")
+  if [ "$zip_size" -le $((6 * 1024 * 1024)) ]; then
+    pass "the zip is $zip_size bytes, within 6 MiB"
+  else
+    fail "the zip is $zip_size bytes, more than 6 MiB"
   fi
   if member gpgv.exe | cmp -s - "$gpgv"; then
     pass "the zip's gpgv.exe is the one beside the program"
