@@ -216,8 +216,9 @@ class Weston:
             self.process.wait()
 
 
-PROTOCOL_LINE = re.compile(
-    r"^\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\.(\d{3})\]\[proto\] client (\S+) rq (\w+)@(\d+)\.(\w+)\((.*)\)$")
+# A request in the compositor's protocol log: its time, the client, the object and the request.
+PROTOCOL_LINE = re.compile(r"^\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\.(\d{3})\]\[proto\] "
+                           r"client (\S+) rq (\w+)@(\d+)\.(\w+)\((.*)\)$")
 
 
 def wayland_toplevels(log, offset):
