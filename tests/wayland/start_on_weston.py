@@ -345,9 +345,10 @@ def run_try(session, weston, program_path, Atspi, connection, scratch, attempt):
     if session.qt_platform:
         environment["QT_QPA_PLATFORM"] = session.qt_platform
     # In a sanitizer build the leak check would run over Qt's and the display libraries' own
-    # allocations after the program's end; the window tests check our code for leaks.
-    if "ASAN_OPTIONS" in environment:
-        environment["ASAN_OPTIONS"] += ":detect_leaks=0"
+    # allocations after the program's end (D-Bus's and Wayland's among them, which keep some on
+    # purpose); the window tests check our code for leaks. Elsewhere the setting is not read.
+    environment["ASAN_OPTIONS"] = ":".join(
+        option for option in (environment.get("ASAN_OPTIONS"), "detect_leaks=0") if option)
 
     watch = OpenWatch(folder)
     offset = os.path.getsize(weston.log)
