@@ -87,21 +87,31 @@ class QtArguments {
 // unless the window has become active by then.
 class FirstShowAsActivation : public QObject {
  public:
-  explicit FirstShowAsActivation(TForm& form) : form_(form) {}
+  FirstShowAsActivation(TForm& form, QWindow& window) : form_(form) {
+    if (window.isExposed()) {
+      RaiseSoon();
+    } else {
+      window.installEventFilter(this);
+    }
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* window = qobject_cast<QWindow*>(watched);
     if (event->type() == QEvent::Expose && window != nullptr && window->isExposed()) {
       window->removeEventFilter(this);
-      QTimer::singleShot(0, this, [this] {
-        if (!NativeWidget(form_).isActiveWindow() && form_.OnActivate) form_.OnActivate();
-      });
+      RaiseSoon();
     }
     return QObject::eventFilter(watched, event);
   }
 
  private:
+  void RaiseSoon() {
+    QTimer::singleShot(0, this, [this] {
+      if (!NativeWidget(form_).isActiveWindow() && form_.OnActivate) form_.OnActivate();
+    });
+  }
+
   TForm& form_;
 };
 
@@ -110,9 +120,7 @@ std::unique_ptr<QObject> RaiseFirstShowAsActivationOnWayland(TForm& form) {
   if (!QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) return nullptr;
   QWindow* window = NativeWidget(form).windowHandle();
   if (window == nullptr) return nullptr;
-  auto watch = std::make_unique<FirstShowAsActivation>(form);
-  window->installEventFilter(watch.get());
-  return watch;
+  return std::make_unique<FirstShowAsActivation>(form, *window);
 }
 
 }  // namespace
