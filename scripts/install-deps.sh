@@ -24,6 +24,9 @@ test_packages+=(fuse3 python3-fusepy python3-xlib xvfb)
 # The whole-program benchmark gives the program a session bus, as a desktop session has, and
 # watches its X server for the window (libxcb).
 test_packages+=(dbus-daemon libxcb1-dev)
+# A headless Wayland compositor with its Xwayland, Qt's Wayland platform, and the accessibility
+# interface through which the Wayland test reads the window as a screen reader does.
+test_packages+=(weston xwayland qt6-wayland at-spi2-core python3-gi gir1.2-atspi-2.0)
 # Locale sources, for the names test in real EUC-JP, Shift_JIS and ISO-8859-1 locales.
 test_packages+=(locales)
 # GnuPG's gpg makes the signature tests' keys and signatures; its gpgv checks them.

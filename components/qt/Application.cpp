@@ -8,9 +8,15 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "components/LocalText.h"
+#include "components/qt/DisplayPlatform.h"
+#include "components/qt/QtAccess.h"
 #include "components/qt/QtImpl.h"
 #include "components/qt/TextCodec.h"
 
@@ -48,14 +54,87 @@ class SumveraApplication : public QApplication {
   }
 };
 
+// main's arguments as Qt is to read them: the platform that the display's environment calls for
+// goes in front as Qt's own option, so that one the user gives after it still wins.
+class QtArguments {
+ public:
+  QtArguments(int argc, char** argv, const std::optional<std::string>& platform) {
+    if (argc > 0) texts_.emplace_back(argv[0]);
+    if (platform) {
+      texts_.emplace_back("-platform");
+      texts_.push_back(*platform);
+    }
+    for (int i = 1; i < argc; ++i) texts_.emplace_back(argv[i]);
+    for (std::string& text : texts_) pointers_.push_back(text.data());
+    count_ = static_cast<int>(texts_.size());
+    pointers_.push_back(nullptr);
+  }
+  QtArguments(const QtArguments&) = delete;
+  QtArguments& operator=(const QtArguments&) = delete;
+
+  int& Count() { return count_; }
+  char** Values() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<char*> pointers_;
+  int count_ = 0;
+};
+
+// A Wayland client cannot make its own window active, and a compositor may leave a new window
+// inactive until the user clicks into it. There the window's coming up on the screen stands for
+// its first activation, as it comes on X, and is raised once from the top of the event loop,
+// unless the window has become active by then.
+class FirstShowAsActivation : public QObject {
+ public:
+  FirstShowAsActivation(TForm& form, QWindow& window) : form_(form) {
+    if (window.isExposed()) {
+      RaiseSoon();
+    } else {
+      window.installEventFilter(this);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (event->type() == QEvent::Expose && window != nullptr && window->isExposed()) {
+      window->removeEventFilter(this);
+      RaiseSoon();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void RaiseSoon() {
+    QTimer::singleShot(0, this, [this] {
+      if (!NativeWidget(form_).isActiveWindow() && form_.OnActivate) form_.OnActivate();
+    });
+  }
+
+  TForm& form_;
+};
+
+// On Wayland, the watch for the form's first show (see FirstShowAsActivation); nothing elsewhere.
+std::unique_ptr<QObject> RaiseFirstShowAsActivationOnWayland(TForm& form) {
+  if (!QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) return nullptr;
+  QWindow* window = NativeWidget(form).windowHandle();
+  if (window == nullptr) return nullptr;
+  return std::make_unique<FirstShowAsActivation>(form, *window);
+}
+
 }  // namespace
 
 struct TApplication::Impl {
-  Impl(int& argc, char** argv) : argc(argc), argv(argv), application(argc, argv) {}
-  // Qt takes its own options out of argc and argv; what is left there is the program's.
-  int& argc;
-  char** argv;
+  Impl(int argc, char** argv)
+      : arguments(argc, argv, qtdisplay::ChosenPlatform(qtdisplay::CurrentDisplayEnvironment())),
+        application(arguments.Count(), arguments.Values()) {}
+  // Qt takes its own options out of these, and keeps them for as long as it runs; what is left
+  // is the program's.
+  QtArguments arguments;
   SumveraApplication application;
+  // Wayland's stand-in for the main window's first activation, while the window runs.
+  std::unique_ptr<QObject> first_show;
 };
 
 TApplication::TApplication(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {}
@@ -71,16 +150,19 @@ std::chrono::milliseconds TApplication::HeadStartDelay() {
 TApplication::~TApplication() = default;
 
 std::vector<std::string> TApplication::Arguments() const {
-  return std::vector<std::string>(impl_->argv, impl_->argv + impl_->argc);
+  char** values = impl_->arguments.Values();
+  return std::vector<std::string>(values, values + impl_->arguments.Count());
 }
 
 void TApplication::Run(TForm& MainForm) {
   MainForm.Show();
+  impl_->first_show = RaiseFirstShowAsActivationOnWayland(MainForm);
   // Ask for the focus once the loop runs: the first activation starts the analysis of the file
   // named on the command line, and without a window manager nothing else would activate us.
   QWidget& window = MainForm.Handle();
   QTimer::singleShot(0, &window, [&window] { window.activateWindow(); });
   impl_->application.exec();
+  impl_->first_show.reset();
 }
 
 void ProcessMessages() {

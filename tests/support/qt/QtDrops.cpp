@@ -14,6 +14,10 @@ QUrl FileUrl(const std::string& path) {
 bool DropUrls(QWidget& surface, const QList<QUrl>& urls) {
   QMimeData mime;
   mime.setUrls(urls);
+  return DropMime(surface, mime);
+}
+
+bool DropMime(QWidget& surface, const QMimeData& mime) {
   const QPointF where(surface.width() / 2.0, surface.height() / 2.0);
   QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&surface, &enter);

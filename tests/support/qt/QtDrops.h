@@ -4,6 +4,7 @@
 // schemes and hosts); the form's tests drop files through DropFiles of the window driver.
 
 #include <QList>
+#include <QMimeData>
 #include <QUrl>
 #include <QWidget>
 #include <string>
@@ -16,3 +17,7 @@ QUrl FileUrl(const std::string& path);
 // drags (DropSurface). Returns whether the drag was accepted; the drop is only sent when it was,
 // and a drop taken has been handed to the form when this returns.
 bool DropUrls(QWidget& surface, const QList<QUrl>& urls);
+
+// The same with the drag's data as it is: the formats and the bytes of each, as a file manager
+// offers them (on Wayland, the bytes that Qt reads from the offer's pipe for each format).
+bool DropMime(QWidget& surface, const QMimeData& mime);
