@@ -88,9 +88,9 @@ CASES = [
     Case("head-start-status", "getattr /plain/a.bin", start="plain/a.bin", slow_window=True),
     Case("head-start-open", "open /plain/a.bin", start="plain/a.bin", slow_window=True),
     Case("head-start-first-read", "read /plain/a.bin", start="plain/a.bin", slow_window=True),
-    Case("verdict-keyring", "read /plain/trustedkeys.gpg", start="plain/a.bin",
+    Case("verdict-keyring", "read /plain/trustedkeys.gpg gpgv", start="plain/a.bin",
          signed=(("file.bin", "plain/a.bin"), ("ed25519.sig", "plain/a.bin.sig"))),
-    Case("list-verdict-keyring", "read /plain/trustedkeys.gpg", start="plain/file.bin",
+    Case("list-verdict-keyring", "read /plain/trustedkeys.gpg gpgv", start="plain/file.bin",
          signed=(("file.bin", "plain/file.bin"), ("SHA256SUMS", "plain/SHA256SUMS"),
                  ("SHA256SUMS.sig", "plain/SHA256SUMS.sig"))),
 ]
@@ -256,9 +256,10 @@ def processes_naming(markers):
     return found
 
 
-def killed_or_gone(pid):
-    """Whether process `pid` has gone, is a zombie, or has SIGKILL pending (a process that the
-    kernel holds in a call on a FUSE file stays until the call returns, whatever kills it)."""
+def killed_or_gone(pid, wine):
+    """Whether process `pid` has gone, is a zombie, or has the signal that ends it pending (a
+    process that the kernel holds in a call on a FUSE file stays until the call returns, whatever
+    kills it)."""
     try:
         with open("/proc/%d/status" % pid) as status:
             fields = dict(line.split(":", 1) for line in status if ":" in line)
@@ -267,7 +268,9 @@ def killed_or_gone(pid):
     if fields.get("State", "").strip().startswith(("Z", "X")):
         return True
     pending = int(fields.get("SigPnd", "0"), 16) | int(fields.get("ShdPnd", "0"), 16)
-    return bool(pending & (1 << (signal.SIGKILL - 1)))
+    # Wine's server ends a process by SIGQUIT to each of its threads, whose handler ends it.
+    killers = (signal.SIGKILL, signal.SIGQUIT) if wine else (signal.SIGKILL,)
+    return any(pending & (1 << (killer - 1)) for killer in killers)
 
 
 def private_copies(folders):
@@ -283,6 +286,7 @@ def private_copies(folders):
 
 
 def wine_temporary_folders(wine):
+    """The temporary folders of the users of the Wine prefix of `wine` (an environment)."""
     prefix = wine.get("WINEPREFIX", os.path.expanduser("~/.wine"))
     users = os.path.join(prefix, "drive_c", "users")
     folders = []
@@ -292,15 +296,15 @@ def wine_temporary_folders(wine):
     return folders
 
 
-def check_nothing_left(case, markers, temporary_folders, state):
+def check_nothing_left(case, markers, temporary_folders, state, wine, there_before=()):
     """After the program's end: no verifier that names one of `markers` left running, none at all
     once the hanging call is released, and no private copy in `temporary_folders`."""
     left = [pid for pid in processes_naming(markers) if pid != os.getpid()]
-    running = [pid for pid in left if not killed_or_gone(pid)]
+    running = [pid for pid in left if not killed_or_gone(pid, wine)]
     if running:
         print("FAILED: %s: verifier(s) still running, not killed: %s" % (case.name, running))
         return False
-    copies = private_copies(temporary_folders)
+    copies = [name for name in private_copies(temporary_folders) if name not in there_before]
     if copies:
         print("FAILED: %s: private copies left: %s" % (case.name, " ".join(copies)))
         return False
@@ -348,6 +352,7 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
                 out.write(text)
         environment = dict(wine or os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
         temporary_folders = []
+        there_before = set()
         if case.signed:
             fixtures = signature_fixtures(os.path.dirname(os.path.dirname(scratch)))
             if fixtures is None:
@@ -364,12 +369,10 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
                 environment["TMPDIR"] = temporary
                 temporary_folders = [temporary]
             else:
+                # Wine takes the temporary folder from its prefix, whatever the environment says:
+                # only the copies that were not there before count (the test runs alone).
                 temporary_folders = wine_temporary_folders(wine)
-                stale = private_copies(temporary_folders)
-                if stale:
-                    print("FAILED: %s: private copies there before the start: %s"
-                          % (case.name, " ".join(stale)))
-                    return False
+                there_before = set(private_copies(temporary_folders))
         if case.hang is not None:
             with open(os.path.join(state, "hangs"), "w") as hangs:
                 hangs.write(case.hang + "\n")
@@ -383,7 +386,8 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
         arguments = [program] + ([os.path.join(mount, case.start)] if case.start else [])
         if wine is not None:
             arguments = ["wine", program] + [dos_path(path) for path in arguments[1:]]
-        hang_line = "hang " + (case.hang or "")
+        # As the file system logs it: the operation and the path, without the caller's word.
+        hang_line = "hang " + " ".join((case.hang or "").split()[:2])
         if case.slow_window:
             xvfb.send_signal(signal.SIGSTOP)
         try:
@@ -461,7 +465,8 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
             print("FAILED: %s: a checksum file took the name before it was written" % case.name)
             return False
         if case.signed:
-            return check_nothing_left(case, markers, temporary_folders, state)
+            return check_nothing_left(case, markers, temporary_folders, state, wine is not None,
+                                      there_before)
         return True
     finally:
         open(os.path.join(state, "release"), "w").close()

@@ -93,7 +93,9 @@ TEST(LocalTextWin32Test, ReportLinesShowControlCharactersAsReplacements) {
       {"a\xE2\x80\xA9"
        "b\xE2\x80\xAE"
        "exe.txt",
-       "a\xEF\xBF\xBDb\xEF\xBF\xBDexe.txt"},
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"
+       "exe.txt"},
       {"バージョン 1.0 (日本語)", "バージョン 1.0 (日本語)"},
   };
   for (const auto& c : cases) {
