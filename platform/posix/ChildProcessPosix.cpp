@@ -4,9 +4,10 @@
 //
 // The program must not outlive this one, however this one ends: killed, or ended by FinishProgram
 // while a thread of it is stuck, without the destructors that would kill it. So the child asks the
-// kernel for SIGKILL when the thread that started it ends (PR_SET_PDEATHSIG, set between fork and
-// exec, which posix_spawn has no way to do), and that thread lives exactly as long as the program
-// it started: it is the one that reaps it. Every program still running is also on a list that the
+// kernel for SIGKILL when the thread that started it ends (PR_SET_PDEATHSIG, set between its start
+// and its exec, which posix_spawn has no way to do; it is started as posix_spawn starts one, in
+// this process's memory until the exec), and that thread lives exactly as long as the program it
+// started: it is the one that reaps it. Every program still running is also on a list that the
 // program's end kills at once (EndEveryChildProcess).
 
 #include <fcntl.h>
@@ -20,8 +21,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -73,7 +77,8 @@ struct Started {
   pid_t child = -1;  // -1: not started
 };
 
-// Everything the child needs, made before the fork: after it only async-signal-safe calls.
+// Everything the child needs, made before it is started: after that only async-signal-safe
+// calls, in the child, which shares this process's memory until its exec.
 struct Launch {
   std::string program;
   std::vector<std::string> words;
@@ -82,29 +87,29 @@ struct Launch {
   UniqueDescriptor output;        // its standard output
   UniqueDescriptor status;        // its status channel, when there is one
   UniqueDescriptor discard;       // /dev/null, its error output
-  UniqueDescriptor failure_read;  // tells the errno of an exec that failed; its end when it worked
-  UniqueDescriptor failure_write;
   int highest_descriptor = 1024;  // for marking the rest close-on-exec without close_range
+  pid_t parent = 0;
+  int exec_error = 0;  // written by the child when its exec failed
+  std::vector<unsigned char> child_stack = std::vector<unsigned char>(std::size_t{256} << 10);
 };
 
 void Append(std::string& to, const char* data, std::size_t size, std::size_t limit) {
   if (to.size() < limit) to.append(data, std::min(size, limit - to.size()));
 }
 
-bool MarkCloseOnExecFrom(int first, int highest) {
-  if (::syscall(SYS_close_range, first, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return true;
+void MarkCloseOnExecFrom(int first, int highest) {
+  if (::syscall(SYS_close_range, first, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
   for (int fd = first; fd <= highest; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  return true;
 }
 
-// In the child, between fork and exec.
-[[noreturn]] void BecomeTheProgram(const Launch& launch, pid_t parent) {
+// The child, from its start to its exec, on a stack of its own in this process's memory (as
+// posix_spawn's child runs): no instrumentation, which would mark that stack's shadow for a frame
+// that never returns.
+__attribute__((no_sanitize_address)) int BecomeTheProgram(void* context) {
+  Launch& launch = *static_cast<Launch*>(context);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   // The thread that started it may have ended before the request was made.
-  if (::getppid() != parent) ::_exit(127);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (::getppid() != launch.parent) ::_exit(127);
   // Each source is first moved above the places, so that no place taken overwrites a source.
   const int sources[] = {launch.input.get(), launch.output.get(), launch.discard.get(),
                          launch.status ? launch.status.get() : -1};
@@ -120,32 +125,36 @@ bool MarkCloseOnExecFrom(int first, int highest) {
   // Nothing else of this program's is the other's, whatever was opened without close-on-exec.
   MarkCloseOnExecFrom(launch.status ? kStatusDescriptor + 1 : kStatusDescriptor,
                       launch.highest_descriptor);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::execve(launch.program.c_str(), launch.argv.data(), environ);
-  const int error = errno;
-  [[maybe_unused]] const ssize_t told = ::write(launch.failure_write.get(), &error, sizeof error);
+  launch.exec_error = errno;
   ::_exit(127);
 }
 
-// Forks and execs; the child's id, or -1 when it could not be started. The program is on the
-// list of live children from the moment it exists.
+// Starts the program; its id, or -1 when it could not be started. The calling thread waits
+// until the child has exec'd or failed to (CLONE_VFORK), and no page of this process is copied
+// (CLONE_VM). The program is on the list of live children from the moment it exists.
 pid_t StartProgram(Launch& launch) {
-  const pid_t parent = ::getpid();
+  launch.parent = ::getpid();
+  // No handler of this program's may run in the child, which shares its memory: every signal
+  // waits until the exec, which the child asks for with an empty mask.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
   pid_t child = -1;
   {
     const std::lock_guard lock(Live().mutex);
-    child = ::fork();
-    if (child == 0) BecomeTheProgram(launch, parent);
+    unsigned char* top = launch.child_stack.data() + launch.child_stack.size();
+    top -= reinterpret_cast<std::uintptr_t>(top) % 16;
+    child = ::clone(BecomeTheProgram, top, CLONE_VM | CLONE_VFORK | SIGCHLD, &launch);
     if (child > 0) Live().pids.insert(child);
   }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (child < 0) return -1;
-  launch.failure_write.Reset();
-  int error = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(launch.failure_read.get(), &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  if (got == 0) return child;
-  // The exec failed: the child has ended, or is about to.
+  if (launch.exec_error == 0) return child;
+  // The exec failed: the child has ended.
   while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
   const std::lock_guard lock(Live().mutex);
@@ -303,7 +312,6 @@ std::unique_ptr<ChildProcess> StartChildProcess(const ChildProcessSpec& spec) {
   UniqueDescriptor output_read, status_read;
   if (!MakePipe(output_read, launch->output)) return nullptr;
   if (!spec.status_option.empty() && !MakePipe(status_read, launch->status)) return nullptr;
-  if (!MakePipe(launch->failure_read, launch->failure_write)) return nullptr;
   launch->discard.Reset(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   if (!launch->discard) return nullptr;
   const long open_max = ::sysconf(_SC_OPEN_MAX);
