@@ -3,7 +3,8 @@
 // program with the same three pipes and a waitpid, the least that a start can cost. The program's
 // start runs code of its own in the child before the exec (the child asks for its parent-death
 // signal there), in this process's memory as posix_spawn's child does: a fork would copy the page
-// tables of all the memory in use, so each pair runs in a process that holds 0 and 1 GiB of it. Repetitions interleaved; the medians' ratio printed.
+// tables of all the memory in use, so each pair runs in a process that holds 0 and 1 GiB of it.
+// Repetitions interleaved; the medians' ratio printed.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
