@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "components/WidgetSetHooks.h"
+#include "text/ReportText.h"
 
 // ---- TMemo ----
 
@@ -15,10 +16,12 @@ void TMemo::Clear() {
   widgetset::ShowMemoCleared(*this);
 }
 
+// A line is one line, whatever the text from outside that was joined into it: the last guard,
+// after the one rule that each value passes where it enters its line.
 void TMemo::Append(const std::string& Line) {
   const bool first = lines_.empty();
-  lines_.push_back(Line);
-  widgetset::ShowMemoLineAppended(*this, Line, first);
+  lines_.push_back(text::ForReportLine(Line));
+  widgetset::ShowMemoLineAppended(*this, lines_.back(), first);
 }
 
 void TMemo::ReplaceLast(const std::string& Line) {
@@ -26,8 +29,8 @@ void TMemo::ReplaceLast(const std::string& Line) {
     Append(Line);
     return;
   }
-  const std::string previous = std::exchange(lines_.back(), Line);
-  widgetset::ShowMemoLastLineReplaced(*this, previous, Line);
+  const std::string previous = std::exchange(lines_.back(), text::ForReportLine(Line));
+  widgetset::ShowMemoLastLineReplaced(*this, previous, lines_.back());
 }
 
 std::string TMemo::LastLine() const {

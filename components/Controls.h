@@ -103,9 +103,10 @@ class TMemo : public TWinControl {
  public:
   explicit TMemo(TForm& Owner);
   void Clear();
-  // Adds a line at the end.
+  // Adds a line at the end. A control, line separator or bidirectional control in it shows as
+  // U+FFFD (text::ForReportLine): a line is never two, nor shown in another order.
   void Append(const std::string& Line);
-  // Replaces the last line; adds it when the report is empty.
+  // Replaces the last line, as Append writes it; adds it when the report is empty.
   void ReplaceLast(const std::string& Line);
   // The last line; empty when the report is empty.
   std::string LastLine() const;

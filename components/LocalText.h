@@ -22,8 +22,9 @@ std::string ToDisplay(std::string_view bytes);
 std::string FromDisplay(std::string_view text);
 
 // Outside bytes (a name, a version text) as UTF-8 for a report line, to be joined to the
-// program's own words. Control characters, which a name may hold (a line feed, or a byte that
-// the codeset reads as one: 0x80-0x9F in EUC-JP and ISO-8859-1), show as U+FFFD too: a value
-// never breaks its line in two, and no byte of it is invisible.
+// program's own words: decoded as ToDisplay does, then passed through text::ForReportLine, so
+// that control characters (a line feed, or a byte that the codeset reads as one: 0x80-0x9F in
+// EUC-JP and ISO-8859-1), line separators and bidirectional controls show as U+FFFD too: a value
+// never breaks its line in two, nor reorders it, and no byte of it is invisible.
 std::string ForReportLine(std::string_view bytes,
                           std::string_view codeset = platform::SystemCodeset());

@@ -46,6 +46,15 @@ class ChildProcess {
 // Starts the program; none when it cannot be started (no such file, not a program, no pipes).
 // Its standard input is closed as soon as the object says so; the program inherits nothing else
 // of this one's open files.
+// The program goes with this one, however this one ends: on Linux the kernel kills it when this
+// process ends (even without the destructor: killed, or ended by FinishProgram), on Windows it is
+// in a job that ends with the last handle of this process.
 std::unique_ptr<ChildProcess> StartChildProcess(const ChildProcessSpec& spec);
+
+// Kills every program that StartChildProcess started and that has not ended, at once: for the
+// program's end, which may not run their objects' destructors. On Windows it then waits a moment
+// (a second at most) for them to go, since a file that a program holds open cannot be removed.
+// From any thread, any number of times; the objects stay usable (their programs have ended).
+void EndEveryChildProcess();
 
 }  // namespace platform

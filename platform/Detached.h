@@ -95,6 +95,8 @@ void PrepareProgramEnd();
 // returns `status`, for main to return as usual. Otherwise the program ends here and now: the
 // standard streams are flushed and the process ends without the destructors of static objects,
 // which work still under way may use; calls that the system can release are released first.
+// Either way, the programs that it started are ended and its temporary files removed first
+// (LeaveNothingBehind, platform/Process.h).
 int FinishProgram(int status);
 
 }  // namespace platform

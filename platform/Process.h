@@ -22,4 +22,11 @@ std::vector<std::string> CommandLine(int argc, char** argv);
 // systems (Linux): start them first.
 void LowerThisThreadPriority();
 
+// Leaves nothing of what the program started behind: every other program that it started and
+// that still runs is ended (platform/ChildProcess.h), then every temporary file of its own is
+// removed (platform/TemporaryFile.h). For the program's end (FinishProgram), on every path,
+// including the one that ends the process without destructors while a thread is stuck. Waits
+// for nothing that may hang, apart from the removals themselves.
+void LeaveNothingBehind();
+
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace platform {
 
@@ -25,8 +24,18 @@ class TemporaryFile {
   const std::string& path() const { return path_; }
 
  private:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  // Takes the file that was just made at `path` as its own (and the program's end's, below).
+  explicit TemporaryFile(std::string path);
   std::string path_;
 };
+
+// Removes every TemporaryFile that is still there, at once: for the program's end, which may not
+// run their destructors. From any thread, any number of times; their objects then remove nothing.
+void RemoveEveryTemporaryFile();
+
+namespace detail {
+// Removes the file by its name; false when it is still there. Each system's own.
+bool RemoveTemporaryFileByName(const std::string& path);
+}  // namespace detail
 
 }  // namespace platform

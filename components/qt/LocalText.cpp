@@ -7,6 +7,7 @@
 
 #include "components/qt/TextCodec.h"
 #include "platform/Codeset.h"
+#include "text/ReportText.h"
 
 namespace {
 
@@ -77,9 +78,6 @@ std::string FromDisplay(std::string_view text) {
 }
 
 std::string ForReportLine(std::string_view bytes, std::string_view codeset) {
-  QString text = DecodeText(bytes, codeset);
-  for (QChar& c : text) {
-    if (c.category() == QChar::Other_Control) c = QChar::ReplacementCharacter;
-  }
-  return Utf8(text);
+  // The locale's codeset is read here; what may break the line is decided on the characters.
+  return text::ForReportLine(Utf8(DecodeText(bytes, codeset)));
 }

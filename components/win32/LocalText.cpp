@@ -4,6 +4,7 @@
 #include "components/LocalText.h"
 
 #include "components/win32/WideText.h"
+#include "text/ReportText.h"
 
 std::string ToDisplay(std::string_view bytes) {
   return win32::ValidUtf8(bytes);
@@ -14,14 +15,5 @@ std::string FromDisplay(std::string_view text) {
 }
 
 std::string ForReportLine(std::string_view bytes, std::string_view /*codeset*/) {
-  // Control characters (C0, DEL and C1) as U+FFFD: a value never breaks its report line, and no
-  // character of it is invisible.
-  const std::wstring text = win32::ToWide(bytes);
-  std::wstring line;
-  line.reserve(text.size());
-  for (const wchar_t unit : text) {
-    const bool control = unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
-    line.push_back(control ? L'\xFFFD' : unit);
-  }
-  return win32::FromWide(line);
+  return text::ForReportLine(bytes);
 }

@@ -1,21 +1,36 @@
-// Another program on POSIX: started with posix_spawn (no shell), its input a socket, so that a
-// write after it has ended fails with EPIPE instead of raising SIGPIPE in this program; its
-// standard output and status channel (descriptor 3) drained by a thread of their own, which also
-// reaps it.
+// Another program on POSIX: started without a shell by a thread of its own, which then drains its
+// standard output and status channel (descriptor 3) and reaps it. Its input is a socket, so that a
+// write after it has ended fails with EPIPE instead of raising SIGPIPE in this program.
+//
+// The program must not outlive this one, however this one ends: killed, or ended by FinishProgram
+// while a thread of it is stuck, without the destructors that would kill it. So the child asks the
+// kernel for SIGKILL when the thread that started it ends (PR_SET_PDEATHSIG, set between its start
+// and its exec, which posix_spawn has no way to do; it is started as posix_spawn starts one, in
+// this process's memory until the exec), and that thread lives exactly as long as the program it
+// started: it is the one that reaps it. Every program still running is also on a list that the
+// program's end kills at once (EndEveryChildProcess).
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ChildProcess.h"
 #include "platform/Sync.h"
@@ -30,6 +45,21 @@ using posix::UniqueDescriptor;
 
 // The descriptor under which the program finds its status channel.
 constexpr int kStatusDescriptor = 3;
+// Where the child's descriptors are moved before they take their places: above every place.
+constexpr int kAboveThePlaces = kStatusDescriptor + 1;
+
+// The programs started and not yet reaped. A program leaves the list under its lock as it is
+// reaped, and is killed only under it, so that a kill never reaches another process that got the
+// number since. Never destroyed: a reaper may outlive main's return.
+struct LiveChildren {
+  std::mutex mutex;
+  std::set<pid_t> pids;
+};
+
+LiveChildren& Live() {
+  static LiveChildren* const live = new LiveChildren();
+  return *live;
+}
 
 // What the draining thread shares with the owner, who may go before it.
 struct Outputs {
@@ -40,16 +70,102 @@ struct Outputs {
   std::string status;
 };
 
+// The outcome of the start, told by the starting thread to the caller.
+struct Started {
+  Mutex mutex;
+  ConditionVariable told;
+  bool known = false;
+  pid_t child = -1;  // -1: not started
+};
+
+// Everything the child needs, made before it is started: after that only async-signal-safe
+// calls, in the child, which shares this process's memory until its exec.
+struct Launch {
+  std::string program;
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+  UniqueDescriptor input;         // the child's standard input
+  UniqueDescriptor output;        // its standard output
+  UniqueDescriptor status;        // its status channel, when there is one
+  UniqueDescriptor discard;       // /dev/null, its error output
+  int highest_descriptor = 1024;  // for marking the rest close-on-exec without close_range
+  pid_t parent = 0;
+  int exec_error = 0;  // written by the child when its exec failed
+  std::vector<unsigned char> child_stack = std::vector<unsigned char>(std::size_t{256} << 10);
+};
+
 void Append(std::string& to, const char* data, std::size_t size, std::size_t limit) {
   if (to.size() < limit) to.append(data, std::min(size, limit - to.size()));
 }
 
-// Reads both outputs until each has ended, then reaps the program.
-void Drain(pid_t child, UniqueDescriptor output, UniqueDescriptor status,
-           const std::shared_ptr<Outputs>& outputs, std::size_t output_limit,
-           std::size_t status_limit) {
-  std::string out_bytes;
-  std::string status_bytes;
+void MarkCloseOnExecFrom(int first, int highest) {
+  if (::syscall(SYS_close_range, first, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (int fd = first; fd <= highest; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// The child, from its start to its exec, on a stack of its own in this process's memory (as
+// posix_spawn's child runs): no instrumentation, which would mark that stack's shadow for a frame
+// that never returns.
+__attribute__((no_sanitize_address)) int BecomeTheProgram(void* context) {
+  Launch& launch = *static_cast<Launch*>(context);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The thread that started it may have ended before the request was made.
+  if (::getppid() != launch.parent) ::_exit(127);
+  // Each source is first moved above the places, so that no place taken overwrites a source.
+  const int sources[] = {launch.input.get(), launch.output.get(), launch.discard.get(),
+                         launch.status ? launch.status.get() : -1};
+  int moved[4];
+  for (int place = 0; place < 4; ++place) {
+    moved[place] =
+        sources[place] < 0 ? -1 : ::fcntl(sources[place], F_DUPFD_CLOEXEC, kAboveThePlaces);
+    if (sources[place] >= 0 && moved[place] < 0) ::_exit(127);
+  }
+  for (int place = 0; place < 4; ++place) {
+    if (moved[place] >= 0 && ::dup2(moved[place], place) < 0) ::_exit(127);
+  }
+  // Nothing else of this program's is the other's, whatever was opened without close-on-exec.
+  MarkCloseOnExecFrom(launch.status ? kStatusDescriptor + 1 : kStatusDescriptor,
+                      launch.highest_descriptor);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(launch.program.c_str(), launch.argv.data(), environ);
+  launch.exec_error = errno;
+  ::_exit(127);
+}
+
+// Starts the program; its id, or -1 when it could not be started. The calling thread waits
+// until the child has exec'd or failed to (CLONE_VFORK), and no page of this process is copied
+// (CLONE_VM). The program is on the list of live children from the moment it exists.
+pid_t StartProgram(Launch& launch) {
+  launch.parent = ::getpid();
+  // No handler of this program's may run in the child, which shares its memory: every signal
+  // waits until the exec, which the child asks for with an empty mask.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  pid_t child = -1;
+  {
+    const std::lock_guard lock(Live().mutex);
+    unsigned char* top = launch.child_stack.data() + launch.child_stack.size();
+    top -= reinterpret_cast<std::uintptr_t>(top) % 16;
+    child = ::clone(BecomeTheProgram, top, CLONE_VM | CLONE_VFORK | SIGCHLD, &launch);
+    if (child > 0) Live().pids.insert(child);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (child < 0) return -1;
+  if (launch.exec_error == 0) return child;
+  // The exec failed: the child has ended.
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  const std::lock_guard lock(Live().mutex);
+  Live().pids.erase(child);
+  return -1;
+}
+
+// Reads both outputs until each has ended.
+void DrainOutputs(UniqueDescriptor output, UniqueDescriptor status, std::string& out_bytes,
+                  std::string& status_bytes, std::size_t output_limit, std::size_t status_limit) {
   char buffer[64 * 1024];
   while (output || status) {
     pollfd watched[2];
@@ -77,15 +193,43 @@ void Drain(pid_t child, UniqueDescriptor output, UniqueDescriptor status,
       }
     }
   }
-  // Waited for without reaping, and reaped under the lock: the owner sends its kill under the
-  // same lock, so that it can never reach another process that got the number meanwhile.
+}
+
+// The thread of one program: starts it, tells the caller, drains its outputs and reaps it. It
+// ends only once the program has: the kernel's SIGKILL for the child comes with this thread's
+// end, so the thread must not end before.
+void RunProgram(std::shared_ptr<Launch> launch, UniqueDescriptor output_read,
+                UniqueDescriptor status_read, std::shared_ptr<Started> started,
+                std::shared_ptr<Outputs> outputs, std::size_t output_limit,
+                std::size_t status_limit) {
+  const pid_t child = StartProgram(*launch);
+  // The child's ends are the child's now: once it closes them, the reads here see the end.
+  launch.reset();
+  {
+    const std::lock_guard<Mutex> lock(started->mutex);
+    started->child = child;
+    started->known = true;
+  }
+  started->told.notify_all();
+  if (child < 0) return;
+
+  std::string out_bytes;
+  std::string status_bytes;
+  DrainOutputs(std::move(output_read), std::move(status_read), out_bytes, status_bytes,
+               output_limit, status_limit);
+  // Waited for without reaping, and reaped under both locks: the owner and the program's end
+  // send their kills under one of them.
   siginfo_t info{};
   while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 &&
          errno == EINTR) {
   }
   {
     const std::lock_guard<Mutex> lock(outputs->mutex);
-    ::waitpid(child, nullptr, WNOHANG);
+    {
+      const std::lock_guard live(Live().mutex);
+      Live().pids.erase(child);
+      ::waitpid(child, nullptr, WNOHANG);
+    }
     outputs->output = std::move(out_bytes);
     outputs->status = std::move(status_bytes);
     outputs->done = true;
@@ -95,13 +239,8 @@ void Drain(pid_t child, UniqueDescriptor output, UniqueDescriptor status,
 
 class PosixChildProcess final : public ChildProcess {
  public:
-  PosixChildProcess(pid_t child, UniqueDescriptor input, std::shared_ptr<Outputs> outputs,
-                    std::thread drain)
-      : child_(child), input_(std::move(input)), outputs_(std::move(outputs)) {
-    // The thread owns what it shares; a program that the kernel holds in a call keeps it, and
-    // it, without holding this object up.
-    drain.detach();
-  }
+  PosixChildProcess(pid_t child, UniqueDescriptor input, std::shared_ptr<Outputs> outputs)
+      : child_(child), input_(std::move(input)), outputs_(std::move(outputs)) {}
 
   ~PosixChildProcess() override {
     Kill();
@@ -160,69 +299,58 @@ bool MakePipe(UniqueDescriptor& read_end, UniqueDescriptor& write_end) {
   return true;
 }
 
-struct SpawnActions {
-  posix_spawn_file_actions_t actions;
-  bool made = posix_spawn_file_actions_init(&actions) == 0;
-  ~SpawnActions() {
-    if (made) posix_spawn_file_actions_destroy(&actions);
-  }
-};
-
 }  // namespace
 
 std::unique_ptr<ChildProcess> StartChildProcess(const ChildProcessSpec& spec) {
+  if (spec.program.empty()) return nullptr;
+  auto launch = std::make_shared<Launch>();
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return nullptr;
   UniqueDescriptor input(sockets[0]);
-  UniqueDescriptor child_input(sockets[1]);
+  launch->input.Reset(sockets[1]);
   // The program reads its input; nothing goes the other way.
   ::shutdown(input.get(), SHUT_RD);
-  UniqueDescriptor output_read, output_write, status_read, status_write;
-  if (!MakePipe(output_read, output_write)) return nullptr;
-  if (!spec.status_option.empty() && !MakePipe(status_read, status_write)) return nullptr;
+  UniqueDescriptor output_read, status_read;
+  if (!MakePipe(output_read, launch->output)) return nullptr;
+  if (!spec.status_option.empty() && !MakePipe(status_read, launch->status)) return nullptr;
+  launch->discard.Reset(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!launch->discard) return nullptr;
+  const long open_max = ::sysconf(_SC_OPEN_MAX);
+  if (open_max > 0) launch->highest_descriptor = static_cast<int>(std::min(open_max, 1L << 20));
 
-  std::vector<std::string> words{spec.program};
+  launch->program = spec.program;
+  launch->words.push_back(spec.program);
   if (!spec.status_option.empty()) {
-    words.push_back(spec.status_option);
-    words.push_back(std::to_string(kStatusDescriptor));
+    launch->words.push_back(spec.status_option);
+    launch->words.push_back(std::to_string(kStatusDescriptor));
   }
-  words.insert(words.end(), spec.arguments.begin(), spec.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  launch->words.insert(launch->words.end(), spec.arguments.begin(), spec.arguments.end());
+  for (std::string& word : launch->words) launch->argv.push_back(word.data());
+  launch->argv.push_back(nullptr);
 
-  SpawnActions spawn;
-  if (!spawn.made) return nullptr;
-  posix_spawn_file_actions_t* actions = &spawn.actions;
-  // dup2 clears close-on-exec on the copy, even onto its own number.
-  bool ready = posix_spawn_file_actions_adddup2(actions, child_input.get(), 0) == 0 &&
-               posix_spawn_file_actions_adddup2(actions, output_write.get(), 1) == 0 &&
-               posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0) == 0;
-  if (ready && status_write)
-    ready = posix_spawn_file_actions_adddup2(actions, status_write.get(), kStatusDescriptor) == 0;
-  // Nothing else of this program's is the other's, whatever was opened without close-on-exec.
-  if (ready) ready = posix_spawn_file_actions_addclosefrom_np(actions, kStatusDescriptor + 1) == 0;
-  if (!ready) return nullptr;
-
-  pid_t child = 0;
-  if (::posix_spawn(&child, spec.program.c_str(), actions, nullptr, argv.data(), environ) != 0)
-    return nullptr;
-  child_input.Reset();
-  output_write.Reset();
-  status_write.Reset();
-
+  auto started = std::make_shared<Started>();
   auto outputs = std::make_shared<Outputs>();
-  std::thread drain;
   try {
-    drain = std::thread(Drain, child, std::move(output_read), std::move(status_read), outputs,
-                        spec.output_limit, spec.status_limit);
+    std::thread(RunProgram, launch, std::move(output_read), std::move(status_read), started,
+                outputs, spec.output_limit, spec.status_limit)
+        .detach();
   } catch (...) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
     return nullptr;
   }
-  return std::make_unique<PosixChildProcess>(child, std::move(input), std::move(outputs),
-                                             std::move(drain));
+  launch.reset();
+  pid_t child = -1;
+  {
+    std::unique_lock<Mutex> lock(started->mutex);
+    started->told.wait(lock, [&started] { return started->known; });
+    child = started->child;
+  }
+  if (child < 0) return nullptr;
+  return std::make_unique<PosixChildProcess>(child, std::move(input), std::move(outputs));
+}
+
+void EndEveryChildProcess() {
+  const std::lock_guard lock(Live().mutex);
+  for (const pid_t child : Live().pids) ::kill(child, SIGKILL);
 }
 
 }  // namespace platform

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/Detached.h"
+#include "platform/Process.h"
 
 namespace platform {
 namespace detail {
@@ -154,6 +155,7 @@ void PrepareProgramEnd() {
 }
 
 int FinishProgram(int status) {
+  LeaveNothingBehind();
   if (DetachedWorkUnderWay() == 0) return status;
   // Only the standard streams: flushing every stream would wait for the lock of a file that a
   // stuck thread is reading.

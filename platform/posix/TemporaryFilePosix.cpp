@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <utility>
 
 #include "platform/TemporaryFile.h"
 #include "platform/posix/Descriptor.h"
@@ -29,19 +28,12 @@ std::optional<TemporaryFile> TemporaryFile::Create(std::string_view contents) {
   return made;
 }
 
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : path_(std::exchange(other.path_, std::string())) {}
+namespace detail {
 
-TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
-  if (this != &other) {
-    if (!path_.empty()) ::unlink(path_.c_str());
-    path_ = std::exchange(other.path_, std::string());
-  }
-  return *this;
+bool RemoveTemporaryFileByName(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-TemporaryFile::~TemporaryFile() {
-  if (!path_.empty()) ::unlink(path_.c_str());
-}
+}  // namespace detail
 
 }  // namespace platform

@@ -6,6 +6,11 @@
 // channel's write end and nothing else (PROC_THREAD_ATTRIBUTE_HANDLE_LIST), so that no other
 // pipe of this program stays open in it. Each output is drained on a thread of its own, so that a
 // child that answers while it reads never waits for us while we wait for it.
+//
+// Every child is in one job of this program's, which the system ends, with every process in it,
+// when its last handle closes: at this process's end, however it ends (JOB_OBJECT_LIMIT_KILL_ON_
+// JOB_CLOSE). A child is created suspended and runs only once it is in the job, so that nothing it
+// starts can be outside it.
 
 #include <windows.h>
 
@@ -154,6 +159,32 @@ class InheritedHandles {
   bool initialized_ = false;
 };
 
+// The job of the program's children; none when the system makes none. Its handle is never
+// closed but by the process's end, and no child inherits it.
+HANDLE ChildrenJob() {
+  static const HANDLE job = [] {
+    HANDLE made = CreateJobObjectW(nullptr, nullptr);
+    if (made == nullptr) return made;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      CloseHandle(made);
+      return HANDLE{nullptr};
+    }
+    return made;
+  }();
+  return job;
+}
+
+// How many processes of the job have not ended yet.
+DWORD ProcessesInJob(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                 sizeof accounting, nullptr))
+    return 0;
+  return accounting.ActiveProcesses;
+}
+
 class Win32ChildProcess final : public ChildProcess {
  public:
   Win32ChildProcess(UniqueHandle process, UniqueHandle input)
@@ -292,15 +323,22 @@ std::unique_ptr<ChildProcess> StartChildProcess(const ChildProcessSpec& spec) {
   startup.StartupInfo.hStdOutput = output->theirs.get();
   startup.StartupInfo.hStdError = discard.get();
   startup.lpAttributeList = inherited.list();
+  const HANDLE job = ChildrenJob();
+  if (job == nullptr) return nullptr;
   PROCESS_INFORMATION started{};
   // The console program gets no console window of its own.
   if (!CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, TRUE,
-                      CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                      &startup.StartupInfo, &started))
+                      CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                      nullptr, &startup.StartupInfo, &started))
     return nullptr;
-  CloseHandle(started.hThread);
-  auto child =
-      std::make_unique<Win32ChildProcess>(UniqueHandle(started.hProcess), std::move(input->ours));
+  UniqueHandle process(started.hProcess);
+  const UniqueHandle thread(started.hThread);
+  // A child that cannot be put in the job could outlive the program: it never runs.
+  if (!AssignProcessToJobObject(job, process.get()) || ResumeThread(thread.get()) == DWORD(-1)) {
+    TerminateProcess(process.get(), 1);
+    return nullptr;
+  }
+  auto child = std::make_unique<Win32ChildProcess>(std::move(process), std::move(input->ours));
   // The child's ends are the child's now: once it closes them, the reads here see the end.
   input->theirs.Reset();
   output->theirs.Reset();
@@ -309,6 +347,14 @@ std::unique_ptr<ChildProcess> StartChildProcess(const ChildProcessSpec& spec) {
                             status ? std::move(status->ours) : UniqueHandle(), spec.status_limit))
     return nullptr;
   return child;
+}
+
+void EndEveryChildProcess() {
+  const HANDLE job = ChildrenJob();
+  if (job == nullptr || ProcessesInJob(job) == 0) return;
+  TerminateJobObject(job, 1);
+  // The system closes a process's files once it has gone: a moment, unless a call holds it.
+  for (int round = 0; round < 100 && ProcessesInJob(job) > 0; ++round) Sleep(10);
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Detached.h"
+#include "platform/Process.h"
 
 namespace platform {
 namespace detail {
@@ -75,6 +76,7 @@ void ReleaseFromCall(const std::shared_ptr<void>& hold) {
 void PrepareProgramEnd() {}
 
 int FinishProgram(int status) {
+  LeaveNothingBehind();
   if (DetachedWorkUnderWay() == 0) return status;
   detail::RunningThreads().ReleaseAll();
   // Only the standard streams: flushing every stream would wait for the lock of a file that a

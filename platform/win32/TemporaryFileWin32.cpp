@@ -99,22 +99,14 @@ std::optional<TemporaryFile> TemporaryFile::Create(std::string_view contents) {
   return std::nullopt;
 }
 
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept : path_(std::move(other.path_)) {
-  other.path_.clear();
+namespace detail {
+
+bool RemoveTemporaryFileByName(const std::string& path) {
+  const std::optional<std::wstring> wide = win32::Utf8ToWide(path);
+  if (!wide) return false;
+  return DeleteFileW(wide->c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
-TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
-  if (this != &other) {
-    TemporaryFile old(std::move(*this));
-    path_ = std::move(other.path_);
-    other.path_.clear();
-  }
-  return *this;
-}
-
-TemporaryFile::~TemporaryFile() {
-  if (path_.empty()) return;
-  if (const std::optional<std::wstring> path = win32::Utf8ToWide(path_)) DeleteFileW(path->c_str());
-}
+}  // namespace detail
 
 }  // namespace platform

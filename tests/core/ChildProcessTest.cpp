@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EchoChildSpec.h"
@@ -218,6 +220,42 @@ TEST(ChildProcessTest, KillEndsTheProgramAndAWriteUnderWay) {
   EXPECT_TRUE(child->Wait(kPatience));
 }
 
+TEST(ChildProcessTest, TheProgramsEndEndsEveryProgramStillRunningWhateverItIgnores) {
+  // One that never reads, one that ignores the signals that ask a program to end, and one that has
+  // ended already, while their objects are still held (as by work that the end walks away from).
+  TempDir dir;
+  const auto never_reads = platform::StartChildProcess(EchoChild({"hang", dir.File("a")}));
+  const auto deaf = platform::StartChildProcess(EchoChild({"deaf", dir.File("b")}));
+  const auto ended = platform::StartChildProcess(EchoChild({"exit-after", "0"}));
+  ASSERT_NE(never_reads, nullptr);
+  ASSERT_NE(deaf, nullptr);
+  ASSERT_NE(ended, nullptr);
+  ASSERT_TRUE(ended->Wait(kPatience));
+  // Both running: each has written its id once it has set itself up.
+  for (const std::string name : {"a", "b"}) {
+    const auto until = Clock::now() + kPatience;
+    while (ContentsOf(dir.File(name)).find('\n') == std::string::npos && Clock::now() < until)
+      std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_FALSE(never_reads->Wait(milliseconds(100)));
+  EXPECT_FALSE(deaf->Wait(milliseconds(0)));
+
+  const auto start = Clock::now();
+  platform::EndEveryChildProcess();
+  EXPECT_TRUE(never_reads->Wait(milliseconds(5000)));
+  EXPECT_TRUE(deaf->Wait(milliseconds(5000)));
+  std::printf("both gone %.1f ms after the end began\n", MillisecondsSince(start));
+  platform::EndEveryChildProcess();  // nothing left to end: no harm
+
+  // A program started afterwards runs as any other.
+  const auto later = platform::StartChildProcess(EchoChild({"echo"}));
+  ASSERT_NE(later, nullptr);
+  ASSERT_TRUE(later->Write("still", 5));
+  later->CloseInput();
+  ASSERT_TRUE(later->Wait(kPatience));
+  EXPECT_EQ(later->TakeOutput(), "still");
+}
+
 struct MissingCase {
   const char* name;
   std::string (*program)(const TempDir& dir);
@@ -294,6 +332,28 @@ TEST(TemporaryFileTest, AMovedFileIsRemovedOnceByItsLastOwner) {
   EXPECT_EQ(ContentsOf(moved_path), "moved");
   other.reset();
   EXPECT_FALSE(std::filesystem::exists(PathOf(moved_path)));
+}
+
+TEST(TemporaryFileTest, TheProgramsEndRemovesEveryFileStillHeld) {
+  std::optional<platform::TemporaryFile> held = platform::TemporaryFile::Create("held");
+  std::optional<platform::TemporaryFile> gone = platform::TemporaryFile::Create("gone");
+  ASSERT_TRUE(held.has_value());
+  ASSERT_TRUE(gone.has_value());
+  const std::string held_path = held->path();
+  gone.reset();
+  platform::RemoveEveryTemporaryFile();
+  EXPECT_FALSE(std::filesystem::exists(PathOf(held_path))) << held_path << " was left behind";
+  // A file of the same name made meanwhile is someone else's: the object leaves it alone.
+  { std::ofstream(PathOf(held_path)) << "another's"; }
+  held.reset();
+  EXPECT_EQ(ContentsOf(held_path), "another's");
+  std::filesystem::remove(PathOf(held_path));
+  // Files made afterwards go with their objects as before.
+  std::optional<platform::TemporaryFile> later = platform::TemporaryFile::Create("later");
+  ASSERT_TRUE(later.has_value());
+  const std::string later_path = later->path();
+  later.reset();
+  EXPECT_FALSE(std::filesystem::exists(PathOf(later_path)));
 }
 
 }  // namespace

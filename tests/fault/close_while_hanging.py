@@ -11,7 +11,10 @@ MD5 Save into a folder whose write or sync hangs, and drops from another X clien
 report of a file whose read hangs and of a file from a folder that hangs, and onto the field of a
 checksum file that hangs; and, with a display that answers nobody until then, on a file whose
 status, opening or first read hangs when the command-line file's head start meets it before the
-window can take the file over.
+window can take the file over; and on a signed file while its verifier (gpgv) is caught reading
+the user's keyring (GNUPGHOME on the mount), with the temporary folder pointed at a fresh one:
+then no verifier of the program's may be left running (one that the kernel holds in the read must
+have been killed, and go once the read is released) and no private copy left in that folder.
 Once the call hangs, the window is closed the way a window manager does (WM_DELETE_WINDOW) and
 the time the program takes to end is measured. The call is still hanging then: the program must
 not wait for it, whatever the kernel does with the thread that made it. Names of cases on the
@@ -55,10 +58,13 @@ class Case:
     head start meets it before the window can take the file over."""
 
     def __init__(self, name, hang, start=None, files=(), action=None, target=None,
-                 slow_window=False):
+                 slow_window=False, signed=()):
         self.name, self.hang, self.start = name, hang, start
         self.files, self.action, self.target = files, action, target
         self.slow_window = slow_window
+        # Signature fixtures copied into the mount ((fixture, name) pairs), with the keyring
+        # there as well (GNUPGHOME).
+        self.signed = signed
 
 
 CASES = [
@@ -82,7 +88,14 @@ CASES = [
     Case("head-start-status", "getattr /plain/a.bin", start="plain/a.bin", slow_window=True),
     Case("head-start-open", "open /plain/a.bin", start="plain/a.bin", slow_window=True),
     Case("head-start-first-read", "read /plain/a.bin", start="plain/a.bin", slow_window=True),
+    Case("verdict-keyring", "read /plain/trustedkeys.gpg gpgv", start="plain/a.bin",
+         signed=(("file.bin", "plain/a.bin"), ("ed25519.sig", "plain/a.bin.sig"))),
+    Case("list-verdict-keyring", "read /plain/trustedkeys.gpg gpgv", start="plain/file.bin",
+         signed=(("file.bin", "plain/file.bin"), ("SHA256SUMS", "plain/SHA256SUMS"),
+                 ("SHA256SUMS.sig", "plain/SHA256SUMS.sig"))),
 ]
+# Where the signature fixtures are made (tests/support/make-signatures.sh), once a run.
+FIXTURES = None
 # In a slow-window case the display answers nobody until the head start has met the hanging call,
 # but for this long at most.
 SLOW_WINDOW_LIMIT = 10
@@ -214,6 +227,97 @@ def ended_under_wine(case, program, connection, state, closed):
     return True
 
 
+def signature_fixtures(scratch):
+    """The folder of the real GnuPG fixtures, made once; None when gpg or gpgv is missing."""
+    global FIXTURES
+    if FIXTURES is None:
+        folder = os.path.join(scratch, "signatures")
+        made = subprocess.run([os.path.join(HERE, "..", "support", "make-signatures.sh"), folder],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+        FIXTURES = folder if made.returncode == 0 else ""
+        if made.returncode != 0:
+            print("make-signatures: " + made.stderr.decode(errors="replace").strip())
+    return FIXTURES or None
+
+
+def processes_naming(markers):
+    """The ids of the processes whose command line holds one of `markers` (bytes)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                line = cmdline.read()
+                if any(marker in line for marker in markers):
+                    found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def killed_or_gone(pid, wine):
+    """Whether process `pid` has gone, is a zombie, or has the signal that ends it pending (a
+    process that the kernel holds in a call on a FUSE file stays until the call returns, whatever
+    kills it)."""
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            fields = dict(line.split(":", 1) for line in status if ":" in line)
+    except OSError:
+        return True
+    if fields.get("State", "").strip().startswith(("Z", "X")):
+        return True
+    pending = int(fields.get("SigPnd", "0"), 16) | int(fields.get("ShdPnd", "0"), 16)
+    # Wine's server ends a process by SIGQUIT to each of its threads, whose handler ends it.
+    killers = (signal.SIGKILL, signal.SIGQUIT) if wine else (signal.SIGKILL,)
+    return any(pending & (1 << (killer - 1)) for killer in killers)
+
+
+def private_copies(folders):
+    """The program's temporary files in `folders`."""
+    names = []
+    for folder in folders:
+        try:
+            names += [os.path.join(folder, name) for name in os.listdir(folder)
+                      if name.startswith("sumvera-")]
+        except OSError:
+            pass
+    return names
+
+
+def wine_temporary_folders(wine):
+    """The temporary folders of the users of the Wine prefix of `wine` (an environment)."""
+    prefix = wine.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+    users = os.path.join(prefix, "drive_c", "users")
+    folders = []
+    for user in (os.listdir(users) if os.path.isdir(users) else []):
+        folders += [os.path.join(users, user, "Temp"),
+                    os.path.join(users, user, "AppData", "Local", "Temp")]
+    return folders
+
+
+def check_nothing_left(case, markers, temporary_folders, state, wine, there_before=()):
+    """After the program's end: no verifier that names one of `markers` left running, none at all
+    once the hanging call is released, and no private copy in `temporary_folders`."""
+    left = [pid for pid in processes_naming(markers) if pid != os.getpid()]
+    running = [pid for pid in left if not killed_or_gone(pid, wine)]
+    if running:
+        print("FAILED: %s: verifier(s) still running, not killed: %s" % (case.name, running))
+        return False
+    copies = [name for name in private_copies(temporary_folders) if name not in there_before]
+    if copies:
+        print("FAILED: %s: private copies left: %s" % (case.name, " ".join(copies)))
+        return False
+    open(os.path.join(state, "release"), "w").close()
+    if not wait_for(lambda: not processes_naming(markers), 5):
+        print("FAILED: %s: verifier(s) still there 5 s after the call was released: %s"
+              % (case.name, processes_naming(markers)))
+        return False
+    print("%s: %d verifier(s) killed while the kernel held them in the read, gone once it was"
+          " released; no private copy left" % (case.name, len(left)))
+    return True
+
+
 def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=None):
     """One case on a fresh mount and a fresh program; True when it passed. With `wine` (the
     environment of the tests' Wine prefix), PROGRAM is the Windows program, run under Wine on the
@@ -246,11 +350,33 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
         for name, text in case.files:
             with open(os.path.join(mount, name), "w") as out:
                 out.write(text)
+        environment = dict(wine or os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        temporary_folders = []
+        there_before = set()
+        if case.signed:
+            fixtures = signature_fixtures(os.path.dirname(os.path.dirname(scratch)))
+            if fixtures is None:
+                print("SKIPPED: %s: the signature fixtures could not be made" % case.name)
+                return True
+            for source, name in case.signed + (("keyring/trustedkeys.gpg",
+                                                "plain/trustedkeys.gpg"),):
+                shutil.copyfile(os.path.join(fixtures, source), os.path.join(mount, name))
+            keyring_home = os.path.join(mount, "plain")
+            environment["GNUPGHOME"] = dos_path(keyring_home) if wine else keyring_home
+            if wine is None:
+                temporary = os.path.join(scratch, case.name, "tmp")
+                os.makedirs(temporary)
+                environment["TMPDIR"] = temporary
+                temporary_folders = [temporary]
+            else:
+                # Wine takes the temporary folder from its prefix, whatever the environment says:
+                # only the copies that were not there before count (the test runs alone).
+                temporary_folders = wine_temporary_folders(wine)
+                there_before = set(private_copies(temporary_folders))
         if case.hang is not None:
             with open(os.path.join(state, "hangs"), "w") as hangs:
                 hangs.write(case.hang + "\n")
 
-        environment = dict(wine or os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
         # In a sanitizer build the leak check runs after the program's own end, over every
         # allocation of Qt and the libraries of the display (D-Bus among them, which keeps some on
         # purpose): that is no part of how fast the program ends, and the window tests check our
@@ -260,7 +386,8 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
         arguments = [program] + ([os.path.join(mount, case.start)] if case.start else [])
         if wine is not None:
             arguments = ["wine", program] + [dos_path(path) for path in arguments[1:]]
-        hang_line = "hang " + (case.hang or "")
+        # As the file system logs it: the operation and the path, without the caller's word.
+        hang_line = "hang " + " ".join((case.hang or "").split()[:2])
         if case.slow_window:
             xvfb.send_signal(signal.SIGSTOP)
         try:
@@ -311,7 +438,11 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
         time.sleep(0.3)  # the program is waiting on the call now
         closed = time.monotonic()
         close_window(connection, window)
-        if wine is not None:
+        # The keyring's name in the verifier's arguments: as it is, or as Wine shows it (Z:).
+        keyring = os.path.join(mount, "plain", "trustedkeys.gpg")
+        markers = (keyring.encode(), dos_path(keyring).encode())
+        # Only the verifier waits for the medium here: under Wine too, the program itself ends.
+        if wine is not None and not case.signed:
             return ended_under_wine(case, sumvera, connection, state, closed)
         try:
             status = sumvera.wait(timeout=10)
@@ -333,6 +464,9 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
         if case.action == "save" and os.path.exists(os.path.join(mount, "plain", "a.bin.md5")):
             print("FAILED: %s: a checksum file took the name before it was written" % case.name)
             return False
+        if case.signed:
+            return check_nothing_left(case, markers, temporary_folders, state, wine is not None,
+                                      there_before)
         return True
     finally:
         open(os.path.join(state, "release"), "w").close()

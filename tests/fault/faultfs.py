@@ -24,8 +24,10 @@ that ends in "/" stands for every entry of that folder) wait until STATE_FOLDER/
   read      the read of the file's first bytes
   write     a write into the file
   fsync     syncing the file
-Each line hangs once and is logged as "hang OPERATION PATH" in STATE_FOLDER/log. The kernel keeps
-no attributes or names for later: every look reaches the file system.
+A line "OPERATION PATH WORD" hangs only a call made by a process whose command line holds WORD
+("gpgv": the verifier's read of a keyring, not the program's own look at it). Each line hangs
+once and is logged as "hang OPERATION PATH" in STATE_FOLDER/log. The kernel keeps no attributes
+or names for later: every look reaches the file system.
 
 Runs in the foreground until unmounted or terminated. Writes "ready" to STATE_FOLDER/log once
 the file system answers. Needs Debian's python3-fusepy (module fusepy) and a usable /dev/fuse.
@@ -39,7 +41,7 @@ import threading
 import time
 
 try:
-    from fusepy import FUSE, FuseOSError, Operations
+    from fusepy import FUSE, FuseOSError, Operations, fuse_get_context
 except ImportError:  # pragma: no cover - depends on the machine
     sys.stderr.write("faultfs: the Python module fusepy is missing (Debian: python3-fusepy)\n")
     sys.exit(3)
@@ -81,16 +83,27 @@ class FaultFs(Operations):
     def armed(self):
         try:
             with open(os.path.join(self.state, "hangs")) as lines:
-                rules = [line.split(None, 1) for line in lines]
+                rules = [line.split() for line in lines]
         except OSError:
             return []
-        return [(rule[0], rule[1].strip()) for rule in rules
-                if len(rule) == 2 and rule[0] in HANG_OPERATIONS]
+        return [(rule[0], rule[1], rule[2] if len(rule) == 3 else None) for rule in rules
+                if len(rule) in (2, 3) and rule[0] in HANG_OPERATIONS]
+
+    @staticmethod
+    def caller_holds(word):
+        """Whether the command line of the process that made the current call holds `word`."""
+        try:
+            with open("/proc/%d/cmdline" % fuse_get_context()[2], "rb") as cmdline:
+                return word.encode() in cmdline.read()
+        except OSError:
+            return False
 
     def maybe_hang(self, operation, path):
         """Hangs here when an armed line names this call and has not hung yet."""
-        for rule_operation, rule_path in self.armed():
+        for rule_operation, rule_path, caller in self.armed():
             if rule_operation != operation:
+                continue
+            if caller is not None and not self.caller_holds(caller):
                 continue
             if rule_path.endswith("/"):
                 if os.path.dirname(path) + "/" != rule_path:
@@ -98,9 +111,9 @@ class FaultFs(Operations):
             elif rule_path != path:
                 continue
             with self.mutex:
-                if (rule_operation, rule_path) in self.fired:
+                if (rule_operation, rule_path, caller) in self.fired:
                     continue
-                self.fired.add((rule_operation, rule_path))
+                self.fired.add((rule_operation, rule_path, caller))
             self.log("hang %s %s" % (operation, path))
             self.wait_for_release()
             return

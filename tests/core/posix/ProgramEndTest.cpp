@@ -13,13 +13,16 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "FaultFs.h"
+#include "TempDir.h"
 
 extern char** environ;
 
@@ -59,11 +62,17 @@ class Probe {
 
   pid_t pid() const { return pid_; }
 
-  // The id of the program's own process, as the probe wrote it.
-  pid_t ProgramPid() {
+  // The next line that the probe wrote, without its line feed.
+  std::string ReadLine() {
     std::string line;
     char c = 0;
     while (::read(output_, &c, 1) == 1 && c != '\n') line.push_back(c);
+    return line;
+  }
+
+  // The id of the program's own process, as the probe wrote it.
+  pid_t ProgramPid() {
+    const std::string line = ReadLine();
     return line.empty() ? -1 : static_cast<pid_t>(std::stol(line));
   }
 
@@ -103,6 +112,25 @@ bool Ended(pid_t pid) {
   std::string id, name, state;
   if (!(stat >> id >> name >> state)) return true;
   return state == "Z" || state == "X";
+}
+
+// Whether `condition` holds within `limit`.
+template <typename Condition>
+bool Within(milliseconds limit, Condition condition) {
+  const auto until = Clock::now() + limit;
+  while (!condition() && Clock::now() < until) std::this_thread::sleep_for(milliseconds(5));
+  return condition();
+}
+
+// The id that the echo child in mode "deaf PATH" writes to PATH, once it has; -1 if it never does.
+pid_t ChildId(const std::string& path) {
+  std::string text;
+  Within(milliseconds(10000), [&] {
+    std::ifstream in(path);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+    return !text.empty() && text.back() == '\n';
+  });
+  return text.empty() || text.back() != '\n' ? -1 : static_cast<pid_t>(std::stol(text));
 }
 
 TEST(ProgramEndTest, TheStartedProcessEndsWithTheProgramsStatus) {
@@ -149,6 +177,41 @@ TEST(ProgramEndTest, TheProgramGoesWhenTheStartedProcessIsKilled) {
   const auto until = Clock::now() + milliseconds(2000);
   while (!Ended(program) && Clock::now() < until) std::this_thread::sleep_for(milliseconds(5));
   EXPECT_TRUE(Ended(program));
+}
+
+TEST(ProgramEndTest, AProgramThatLeavesAVerifierBehindEndsItAndRemovesItsFiles) {
+  // The child ignores SIGTERM; its object is held by work that the end walks away from, which
+  // runs no destructor.
+  const TempDir dir;
+  Probe probe({"child", "4", SUMVERA_ECHO_CHILD, BytesOf(dir.path())});
+  ASSERT_GT(probe.ProgramPid(), 0);
+  const std::string copy = probe.ReadLine();
+  ASSERT_FALSE(copy.empty());
+  const pid_t child = ChildId(dir.File("child"));
+  ASSERT_GT(child, 0);
+  const auto ended = probe.EndWithin(milliseconds(10000));
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(WIFEXITED(*ended));
+  EXPECT_EQ(WEXITSTATUS(*ended), 4);
+  EXPECT_TRUE(Within(milliseconds(2000), [&] { return Ended(child); }))
+      << "the child " << child << " outlived the program";
+  EXPECT_FALSE(std::filesystem::exists(copy)) << copy << " was left behind";
+}
+
+TEST(ProgramEndTest, AVerifierGoesWhenTheProgramIsKilled) {
+  // Killed, the program runs nothing of its own at its end: the kernel ends the child.
+  const TempDir dir;
+  Probe probe({"child-pause", "0", SUMVERA_ECHO_CHILD, BytesOf(dir.path())});
+  const pid_t program = probe.ProgramPid();
+  ASSERT_GT(program, 0);
+  ASSERT_FALSE(probe.ReadLine().empty());
+  const pid_t child = ChildId(dir.File("child"));
+  ASSERT_GT(child, 0);
+  EXPECT_FALSE(Ended(child));
+  ::kill(program, SIGKILL);
+  EXPECT_TRUE(Within(milliseconds(2000), [&] { return Ended(child); }))
+      << "the child " << child << " outlived the killed program";
+  EXPECT_TRUE(probe.EndWithin(milliseconds(5000)));
 }
 
 TEST(ProgramEndTest, AProgramWithAThreadStuckOnAHangingMediumEndsAtOnce) {

@@ -9,6 +9,8 @@
 //                   each followed by a NUL byte
 //   exit-after N    reads N bytes of its input (fewer at its end) and ends with status 3
 //   hang [PATH]     writes the id of its process to PATH, then waits for ever without reading
+//   deaf [PATH]     as hang, ignoring the signals that ask a program to end (SIGTERM, SIGINT,
+//                   SIGHUP; Windows has none)
 //
 // On Windows the arguments are split from the wide command line by the system's own rules
 // (CommandLineToArgvW), not by the ANSI code page's argv, so that every character arrives.
@@ -18,6 +20,7 @@
 
 #include <shellapi.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -63,6 +66,7 @@ long ProcessId() {
 [[noreturn]] void WaitForEver() {
   for (;;) Sleep(INFINITE);
 }
+void IgnoreEndRequests() {}
 
 std::vector<std::string> Arguments(int, char**) {
   int count = 0;
@@ -106,6 +110,9 @@ long ProcessId() {
 }
 [[noreturn]] void WaitForEver() {
   for (;;) ::pause();
+}
+void IgnoreEndRequests() {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal_number, SIG_IGN);
 }
 
 std::vector<std::string> Arguments(int argc, char** argv) {
@@ -151,7 +158,8 @@ int main(int argc, char** argv) {
     }
     return 3;
   }
-  if (mode == "hang") {
+  if (mode == "hang" || mode == "deaf") {
+    if (mode == "deaf") IgnoreEndRequests();
     if (at + 1 < arguments.size()) {
       std::ofstream(arguments[at + 1]) << ProcessId() << '\n';
     }

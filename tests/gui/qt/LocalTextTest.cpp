@@ -78,6 +78,13 @@ TEST(LocalTextTest, ReportLinesShowControlCharactersAsReplacements) {
       {"EUC-JP", "\x83\x66\x81\x5B", "\uFFFDf\uFFFD["},
       {"ISO-8859-1", "\x83\x66", "\uFFFDf"},
       {"UTF-8", "two\nlines\tand\x7F", "two\uFFFDlines\uFFFDand\uFFFD"},
+      // A paragraph separator and a right-to-left override, whatever the codeset reads.
+      {"UTF-8",
+       "a\xE2\x80\xA9"
+       "b\xE2\x80\xAE"
+       "exe.txt",
+       "a\uFFFDb\uFFFDexe.txt"},
+      {"ISO-8859-1", "\x0D\x85x", "\uFFFD\uFFFDx"},
       {"EUC-JP", "\xA5\xC7\xA1\xBC\xA5\xBF", "データ"},
   };
   for (const Case& c : cases) {

@@ -89,6 +89,13 @@ TEST(LocalTextWin32Test, ReportLinesShowControlCharactersAsReplacements) {
       // U+0085 (NEL) and U+009F, the C1 controls, written in UTF-8.
       {"c1\xC2\x85\xC2\x9F", "c1\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"\xFF\xE3\x83\x87", "\xEF\xBF\xBD\xE3\x83\x87"},
+      // A paragraph separator and a right-to-left override.
+      {"a\xE2\x80\xA9"
+       "b\xE2\x80\xAE"
+       "exe.txt",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"
+       "exe.txt"},
       {"バージョン 1.0 (日本語)", "バージョン 1.0 (日本語)"},
   };
   for (const auto& c : cases) {
