@@ -17,11 +17,47 @@ std::size_t LengthBeforeCr(std::string_view head, std::string_view tail) {
 
 }  // namespace
 
+ListBytes ReadListBytes(std::FILE* file, std::int64_t& bytes_left) {
+  ListBytes list;
+  std::vector<char> chunk(kChunkSize);
+  for (;;) {
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(bytes_left, 0)));
+    if (wanted == 0) return list;
+    const std::size_t got = std::fread(chunk.data(), 1, wanted, file);
+    bytes_left -= static_cast<std::int64_t>(got);
+    list.bytes.append(chunk.data(), got);
+    if (got < wanted) {
+      list.whole = std::ferror(file) == 0;
+      return list;
+    }
+  }
+}
+
 ListLineReader::ListLineReader(std::FILE* file, std::int64_t& bytes_left, std::size_t line_limit)
     : file_(file), bytes_left_(bytes_left), line_limit_(line_limit), chunk_(kChunkSize) {}
 
+ListLineReader::ListLineReader(const ListBytes& list, std::size_t line_limit)
+    : file_(nullptr),
+      memory_(list.bytes),
+      memory_whole_(list.whole),
+      bytes_left_(memory_left_),
+      line_limit_(line_limit),
+      chunk_(kChunkSize) {}
+
 void ListLineReader::Refill() {
   begin_ = end_ = 0;
+  if (file_ == nullptr) {
+    const std::size_t got = std::min(kChunkSize, memory_.size());
+    std::copy_n(memory_.data(), got, chunk_.data());
+    memory_.remove_prefix(got);
+    end_ = got;
+    if (got == 0) {
+      input_over_ = true;
+      file_ended_ = memory_whole_;
+    }
+    return;
+  }
   const std::size_t wanted = static_cast<std::size_t>(
       std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(bytes_left_, 0)));
   if (wanted == 0) {

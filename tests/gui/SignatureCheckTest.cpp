@@ -288,6 +288,14 @@ TEST_F(SignatureCheckTest, AListDroppedOntoTheFieldIsTakenOnlyWhenItsSignatureAl
   EXPECT_EQ(
       std::vector<std::string>(after.end() - 3, after.end()),
       (std::vector<std::string>{"・署名(SHA256SUMS)：" + good, KeyLine("ed25519"), kMatchLine}));
+  // The bad list before it still stands against this file: no box says that all is well.
+  EXPECT_EQ(Texts(), std::vector<std::string>{kRejectedBox});
+  // Once the file is analysed again, the good list alone decides.
+  form.Edit1.Clear();
+  form.AnalyzeFile(file);
+  boxes.clear();
+  ASSERT_TRUE(DropFiles(form.Edit1, {dir.File("drops/good/SHA256SUMS")}));
+  EXPECT_EQ(LastReportLine(), kMatchLine);
   EXPECT_EQ(Texts(), std::vector<std::string>{"ハッシュ値（MD5）が一致しました。"});
 }
 
@@ -329,12 +337,13 @@ TEST_F(SignatureCheckTest, AListDroppedWhileTheFileIsHashedHasItsLinesAfterTheHa
   });
   form.AnalyzeFile(big);
   ASSERT_TRUE(dropped);
-  // The list names another file: its first line's SHA-256 is taken, computed for the hashed file
-  // once its MD5 is done, and the two differ.
+  // The signed list names another file: its line is never taken for the hashed file, and its
+  // signature's lines still follow the hash line.
   const std::vector<std::string> lines = LinesAfterHashes();
   EXPECT_EQ(lines, (std::vector<std::string>{"・署名(SHA256SUMS)：正しい署名です（" +
                                                  Fixtures().Key("ed25519").user_id + "）",
-                                             KeyLine("ed25519"), kMismatchLine}));
+                                             KeyLine("ed25519")}));
+  EXPECT_EQ(form.Edit1.Text(), "");
   const std::vector<std::string> report = ReportLines();
   EXPECT_NE(std::find(report.begin(), report.end(), kHashLine + DigestOf(ContentsOf(big))),
             report.end())

@@ -101,7 +101,9 @@ TEST(SignatureFixtures, EverySignatureGivesItsVerdictAndSignerThroughTheStatusRe
       SCOPED_TRACE(std::string(c.signature) + " with " + keyring);
       const std::string data = *c.data ? fixtures.File(c.data) : std::string();
       const std::string lines = GpgvStatus(keyring, fixtures.File(c.signature), data);
-      const formats::SignatureStatus status = formats::ReadSignatureStatus(lines);
+      const std::vector<formats::SignatureStatus> read = formats::ReadSignatureStatus(lines);
+      ASSERT_EQ(read.size(), 1u) << lines;
+      const formats::SignatureStatus& status = read.front();
       EXPECT_EQ(status.outcome, c.outcome) << lines;
       const std::string key = c.key ? fixtures.Key(c.key).fingerprint : std::string();
       EXPECT_EQ(status.key, key) << lines;
