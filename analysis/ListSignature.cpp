@@ -32,9 +32,9 @@ ListCheck CheckList(const std::string& list, const formats::ListBytes& bytes,
   }
   for (const std::string& signature : detached) {
     const std::optional<std::string> signature_bytes = verify::ReadSignatureFile(signature);
-    AddSignatures(result.signatures, verify::CheckDetached(
-                                         verifier, signature_bytes.value_or(std::string()),
-                                         bytes.bytes));
+    AddSignatures(
+        result.signatures,
+        verify::CheckDetached(verifier, signature_bytes.value_or(std::string()), bytes.bytes));
   }
   result.rejected = SignaturesReject(result.signatures);
   if (result.rejected) result.digest.clear();

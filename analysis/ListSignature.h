@@ -16,10 +16,10 @@ namespace analysis {
 
 // What a list gives for a file once its signatures have been looked at.
 struct ListCheck {
-  std::string list;        // the list's path
-  std::string digest;      // the digest to use; empty when none (or a signature rejects it)
-  Signatures signatures;   // every signature checked, in the order found; none when unsigned
-  bool rejected = false;   // one of them is bad, or by a revoked key
+  std::string list;       // the list's path
+  std::string digest;     // the digest to use; empty when none (or a signature rejects it)
+  Signatures signatures;  // every signature checked, in the order found; none when unsigned
+  bool rejected = false;  // one of them is bad, or by a revoked key
 };
 
 // The list at `list`, read once as `bytes`, checked for the file at `target`. A clear-signed list

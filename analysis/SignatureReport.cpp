@@ -60,8 +60,9 @@ bool SignatureRejects(const formats::SignatureStatus& status) {
 }
 
 bool SignaturesReject(const Signatures& signatures) {
-  return std::any_of(signatures.begin(), signatures.end(),
-                     [](const formats::SignatureStatus& status) { return SignatureRejects(status); });
+  return std::any_of(
+      signatures.begin(), signatures.end(),
+      [](const formats::SignatureStatus& status) { return SignatureRejects(status); });
 }
 
 void AddSignatures(Signatures& signatures, const Signatures& found) {

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/ListSignature.h"
+#include "analysis/SignatureReport.h"
 #include "components/Controls.h"
 #include "components/DropTarget.h"
 #include "components/FileVerInfo.h"
-#include "analysis/ListSignature.h"
-#include "analysis/SignatureReport.h"
 #include "digest/BlockTap.h"
 #include "digest/HashKind.h"
 #include "digest/HeadStart.h"

@@ -219,8 +219,8 @@ void TForm1::AnalyzeFile(const std::string& path) {
     // The file's own signatures are checked with the very reading that hashes it.
     std::vector<std::shared_ptr<verify::StreamCheck>> file_checks;
     for (const std::optional<std::string>& signature : looks.signatures)
-      file_checks.push_back(std::make_shared<verify::StreamCheck>(
-          looks.verifier, signature.value_or(std::string())));
+      file_checks.push_back(
+          std::make_shared<verify::StreamCheck>(looks.verifier, signature.value_or(std::string())));
     const digest::BlockSink tap = file_checks.empty() ? nullptr : FeedEach(file_checks);
     std::string digest;
     std::optional<digest::HeadStartProgress> head_start;

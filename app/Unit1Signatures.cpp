@@ -62,8 +62,8 @@ void TForm1::CheckDroppedSignature(const std::string& signature) {
         // The verifier saw other bytes than those that the report's digest is of.
         if (FileChanged()) {
           check->Abandon();
-          verdict = verify::Verdict{
-              formats::StatusOf(formats::SignatureStatus::Outcome::kFileChanged)};
+          verdict =
+              verify::Verdict{formats::StatusOf(formats::SignatureStatus::Outcome::kFileChanged)};
           return true;
         }
         verdict = AwayFromWindow([check] { return check->Finish(); });

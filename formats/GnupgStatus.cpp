@@ -79,9 +79,9 @@ std::string KeyText(std::string_view word) {
 // What has been read of one signature.
 struct Reading {
   SignatureStatus status;
-  bool begun = false;    // a NEWSIG line or a verdict line of this signature has been read
-  bool verdict = false;  // its verdict line has been read
-  bool valid = false;    // VALIDSIG
+  bool begun = false;     // a NEWSIG line or a verdict line of this signature has been read
+  bool verdict = false;   // its verdict line has been read
+  bool valid = false;     // VALIDSIG
   std::string valid_key;  // the signing key's fingerprint as VALIDSIG gives it
   std::string good_key;   // the key that GOODSIG names
   std::string primary;    // the primary key's fingerprint (VALIDSIG, KEY_CONSIDERED)

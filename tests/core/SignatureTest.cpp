@@ -205,12 +205,15 @@ TEST(SignatureStatus, EverySignatureOfOneVerificationCountsInItsOrder) {
     std::string lines;
     std::vector<Outcome> outcomes;
   } cases[] = {
-      {"a missing key before a bad signature", std::string(kNoKey) + kBad,
+      {"a missing key before a bad signature",
+       std::string(kNoKey) + kBad,
        {Outcome::kNoKey, Outcome::kBad}},
-      {"a bad signature before a missing key", std::string(kBad) + kNoKey,
+      {"a bad signature before a missing key",
+       std::string(kBad) + kNoKey,
        {Outcome::kBad, Outcome::kNoKey}},
       {"good, then bad", std::string(kGood) + kBad, {Outcome::kGood, Outcome::kBad}},
-      {"three", std::string(kNoKey) + kGood + kBad,
+      {"three",
+       std::string(kNoKey) + kGood + kBad,
        {Outcome::kNoKey, Outcome::kGood, Outcome::kBad}},
       // Without NEWSIG lines, a verdict after a verdict is the next signature's.
       {"no NEWSIG lines",
@@ -226,14 +229,14 @@ TEST(SignatureStatus, EverySignatureOfOneVerificationCountsInItsOrder) {
     SCOPED_TRACE(c.name);
     const std::vector<SignatureStatus> read = formats::ReadSignatureStatus(c.lines);
     EXPECT_EQ(OutcomesOf(read), c.outcomes);
-    const bool rejects = std::find(c.outcomes.begin(), c.outcomes.end(), Outcome::kBad) !=
-                             c.outcomes.end() ||
-                         std::find(c.outcomes.begin(), c.outcomes.end(), Outcome::kKeyRevoked) !=
-                             c.outcomes.end();
+    const bool rejects =
+        std::find(c.outcomes.begin(), c.outcomes.end(), Outcome::kBad) != c.outcomes.end() ||
+        std::find(c.outcomes.begin(), c.outcomes.end(), Outcome::kKeyRevoked) != c.outcomes.end();
     EXPECT_EQ(analysis::SignaturesReject(read), rejects);
   }
   // The keys stay with their own signatures.
-  const std::vector<SignatureStatus> read = formats::ReadSignatureStatus(std::string(kNoKey) + kGood);
+  const std::vector<SignatureStatus> read =
+      formats::ReadSignatureStatus(std::string(kNoKey) + kGood);
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[0].key, "AAAABBBBCCCCDDDDEEEEFFFF1111222233334444");
   EXPECT_EQ(read[1].key, "D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6");
@@ -245,7 +248,8 @@ TEST(SignatureReport, TheSameSignatureFoundTwiceIsReportedOnceAndABadOneAlways) 
   analysis::AddSignatures(found, formats::ReadSignatureStatus(kGood));  // file.sig
   analysis::AddSignatures(found, formats::ReadSignatureStatus(kGood));  // file.asc, the same
   analysis::AddSignatures(found, formats::ReadSignatureStatus(std::string(kBad) + kBad));
-  EXPECT_EQ(OutcomesOf(found), (std::vector<Outcome>{Outcome::kGood, Outcome::kBad, Outcome::kBad}));
+  EXPECT_EQ(OutcomesOf(found),
+            (std::vector<Outcome>{Outcome::kGood, Outcome::kBad, Outcome::kBad}));
 }
 
 SignatureStatus Status(Outcome outcome, std::string user_id, std::string key) {
@@ -259,11 +263,12 @@ TEST(SignatureReport, AUserIdNeverBreaksTheLineNorTurnsItAround) {
   // A user ID as an attacker would choose it: a key line of its own with another key's
   // fingerprint, after each kind of line break and with a right-to-left override.
   const std::string forged = "・署名の鍵：8258 30B0 BA6E 02FF 9142 C437 A18E E60E 6404 ABE9";
-  for (const std::string& brk : {std::string("\n"), std::string("\r"), std::string("\r\n"),
-                                 std::string("\xE2\x80\xA9"), std::string("\xE2\x80\xA8"),
-                                 std::string("\xC2\x85"), std::string("\xE2\x80\xAE")}) {
+  for (const std::string& brk :
+       {std::string("\n"), std::string("\r"), std::string("\r\n"), std::string("\xE2\x80\xA9"),
+        std::string("\xE2\x80\xA8"), std::string("\xC2\x85"), std::string("\xE2\x80\xAE")}) {
     const std::string escaped_lines = "[GNUPG:] GOODSIG 04488ECF42B8FAF6 Evil Mirror" + brk +
-                                      forged + "\n[GNUPG:] VALIDSIG "
+                                      forged +
+                                      "\n[GNUPG:] VALIDSIG "
                                       "D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6\n";
     // GnuPG writes the control bytes of a user ID as %XX; the reader unescapes them.
     std::string escaped;
@@ -311,15 +316,11 @@ TEST(SignatureReport, LinesForEachVerdict) {
       {Status(Outcome::kKeyRevoked, "A", fpr),
        {"・署名(SHA256SUMS)：鍵が失効しています！（A）", key},
        true},
-      {Status(Outcome::kBad, "", fpr),
-       {"・署名(SHA256SUMS)：署名が正しくありません！", key},
-       true},
+      {Status(Outcome::kBad, "", fpr), {"・署名(SHA256SUMS)：署名が正しくありません！", key}, true},
       {Status(Outcome::kNoKey, "", "A18EE60E6404ABE9"),
        {"・署名(SHA256SUMS)：鍵がないため確かめられません", "・署名の鍵：A18E E60E 6404 ABE9"},
        false},
-      {Status(Outcome::kUnreadable, "", ""),
-       {"・署名(SHA256SUMS)：署名を読み取れません"},
-       false},
+      {Status(Outcome::kUnreadable, "", ""), {"・署名(SHA256SUMS)：署名を読み取れません"}, false},
       {formats::StatusOf(Outcome::kNoVerifier),
        {"・署名(SHA256SUMS)：署名を確かめられません（gpgv がありません）"},
        false},
