@@ -117,7 +117,10 @@ class TForm1 : public TForm {
   bool FileChanged() const { return file_changed_; }
   void AnalyzeFile(const std::string& path);
   std::string GetOSDescription();
-  void LoadExpectedDigest(const std::string& path);
+  // The expected digest that the checksum file at `path` gives, into Edit1: from `bytes`, its
+  // bytes as a look at it has read them already, or else read now.
+  void LoadExpectedDigest(const std::string& path,
+                          std::optional<formats::ListBytes> bytes = std::nullopt);
   // Searches the folder of the file at `path` for a checksum list that names it and puts the
   // digest of its line into Edit1, as LoadExpectedDigest does.
   void LoadListedDigest(const std::string& path);

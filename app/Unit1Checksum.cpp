@@ -20,12 +20,13 @@ void TForm1::ShowExpectedDigest(const std::string& digest) {
   Edit1.SelectAll();
 }
 
-void TForm1::LoadExpectedDigest(const std::string& path) {
+void TForm1::LoadExpectedDigest(const std::string& path, std::optional<formats::ListBytes> bytes) {
   // A list names many files: the line of the file at hand, else the first line; and its
   // signature, where it has one, decides whether that digest may be used.
   // The list is read once: its digest and its signatures' verdicts are of the same bytes.
-  const auto listed = AwayFromWindow([path, listed = FileForLists(), find = FindSignatureVerifier] {
-    const std::optional<formats::ListBytes> bytes = analysis::ReadListFile(path);
+  const auto listed = AwayFromWindow([path, bytes = std::move(bytes), listed = FileForLists(),
+                                      find = FindSignatureVerifier]() mutable {
+    if (!bytes) bytes = analysis::ReadListFile(path);
     if (!bytes || analysis::ListDigestFor(*bytes, path, listed, true).empty())
       return analysis::ListCheck{};
     return analysis::CheckList(path, *bytes, listed, true, find());
