@@ -10,6 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
 #include "FaultFs.h"
 #include "FormFixture.h"
 #include "SignatureFixtures.h"
@@ -112,6 +120,65 @@ TEST_F(SignatureFaultTest, AListThatServesOtherBytesOnItsSecondOpenIsJudgedOnThe
     EXPECT_EQ(Texts(), std::vector<std::string>{kRejectedBox});
     std::filesystem::remove(PathOf(faults.File(std::string("plain/") + c.list)));
   }
+}
+
+// Puts the file `replacement` in the place of `path` as soon as `path` has been read and closed
+// once: a local attacker's rename, timed by inotify.
+class RenameAfterFirstRead {
+ public:
+  RenameAfterFirstRead(const std::string& path, const std::string& replacement)
+      : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (fd_ < 0 || inotify_add_watch(fd_, path.c_str(), IN_CLOSE_NOWRITE) < 0) return;
+    watcher_ = std::thread([this, path, replacement] {
+      const auto until = Clock::now() + std::chrono::seconds(20);
+      while (!stop_ && Clock::now() < until) {
+        pollfd ready{fd_, POLLIN, 0};
+        if (poll(&ready, 1, 20) <= 0) continue;
+        if (std::rename(replacement.c_str(), path.c_str()) == 0) renamed_ = true;
+        return;
+      }
+    });
+  }
+  ~RenameAfterFirstRead() {
+    stop_ = true;
+    if (watcher_.joinable()) watcher_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  RenameAfterFirstRead(const RenameAfterFirstRead&) = delete;
+  RenameAfterFirstRead& operator=(const RenameAfterFirstRead&) = delete;
+
+  bool Watching() const { return watcher_.joinable(); }
+  bool Renamed() const { return renamed_; }
+
+ private:
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> renamed_{false};
+  std::thread watcher_;
+};
+
+class SignatureRenameTest : public FormFixture {};
+
+TEST_F(SignatureRenameTest, AListRenamedAwayAfterItsFirstReadIsJudgedOnTheBytesRead) {
+  SUMVERA_NEED_SIGNATURE_FIXTURES();
+  const std::optional<std::string> gpgv = Fixtures().Verifier();
+  if (!gpgv) GTEST_SKIP() << "gpgv is missing (Debian: gpgv)";
+  form.FindSignatureVerifier = [gpgv] { return verify::Verifier{*gpgv, {Fixtures().Keyring()}}; };
+  const std::string evil = "the attacker's bytes\n";
+  const std::string file = dir.Write("file.bin", evil);
+  const std::string list = dir.Write("SHA256SUMS", DigestOf(evil) + "  file.bin\n");
+  dir.Write("SHA256SUMS.sig", ContentsOf(Fixtures().File("SHA256SUMS.sig")));
+  const std::string genuine = dir.Write("genuine", ContentsOf(Fixtures().File("SHA256SUMS")));
+  RenameAfterFirstRead rename(list, genuine);
+  ASSERT_TRUE(rename.Watching()) << "inotify cannot watch the list";
+  form.AnalyzeFile(file);
+  ASSERT_TRUE(rename.Renamed()) << "the list was never read";
+  EXPECT_EQ(form.Edit1.Text(), "") << "the attacker's digest was taken";
+  const std::vector<std::string> lines = ReportLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "・署名(SHA256SUMS)：署名が正しくありません！"),
+            lines.end());
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, kRejectedBox);
 }
 
 // While the verifier waits on a keyring that stopped answering, Cancel stays enabled and ends it
