@@ -60,7 +60,8 @@ void TForm1::FileDrop2DropFiles(TFileDrop* /*Sender*/, TWinControl* /*Target*/,
   if (look->whole && look->bytes.size() <= verify::kSignatureFileLimit &&
       formats::DetachedSignatureForm(look->bytes) != formats::SignatureForm::kNone) {
     // The field keeps its text, and a comparison already in the report stays.
-    if (!CurrentDigestPath.empty() && !analysing_) CheckDroppedSignature(look->bytes);
+    // Only over a file whose digest the report holds: the reading is compared with it.
+    if (!CurrentDigest.empty() && !analysing_) CheckDroppedSignature(look->bytes);
     return;
   }
   Edit1.Clear();

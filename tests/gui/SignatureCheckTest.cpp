@@ -263,6 +263,13 @@ TEST_F(SignatureCheckTest, ASignatureDroppedOntoTheFieldIsCheckedOverTheHashedFi
               c.rejected ? std::vector<std::string>{kRejectedBox} : std::vector<std::string>{});
     EXPECT_TRUE(form.Button1.Enabled());
   }
+  // Once the report is cleared it describes no file: a signature has nothing to be checked over.
+  Click(form.Button1);
+  const std::vector<std::string> cleared = ReportLines();
+  boxes.clear();
+  ASSERT_TRUE(DropFiles(form.Edit1, {Place("ed25519.sig", "drops/again.sig")}));
+  EXPECT_EQ(ReportLines(), cleared);
+  EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST_F(SignatureCheckTest, AListDroppedOntoTheFieldIsTakenOnlyWhenItsSignatureAllowsIt) {
