@@ -58,7 +58,7 @@ std::optional<std::string> ReadSignatureFile(const std::string& path);
 std::vector<std::string> FindAllBeside(const std::string& path,
                                        const std::vector<std::string_view>& endings);
 
-// The endings of a checksum list's detached signature, and of a file's, in the order tried.
+// The endings of a checksum list's detached signatures, and of a file's, in the order checked.
 inline const std::vector<std::string_view> kListSignatureEndings = {".sign", ".gpg", ".asc",
                                                                     ".sig"};
 inline const std::vector<std::string_view> kFileSignatureEndings = {".sig", ".asc", ".gpg"};
