@@ -220,11 +220,21 @@ std::optional<ListedFile> ListedFileOf(const std::string& path) {
   return file;
 }
 
+namespace {
+
+// The size of the file at `path` where the system tells it, else 0: room to read it into.
+std::int64_t SizeOf(const std::string& path) {
+  const std::optional<platform::FileStatus> status = platform::StatFile(path);
+  return status ? status->size : 0;
+}
+
+}  // namespace
+
 std::optional<formats::ListBytes> ReadListFile(const std::string& path) {
   const platform::FileHandle file = platform::OpenRegularFile(path);
   if (!file) return std::nullopt;
   std::int64_t bytes_left = kListReadLimit;
-  return formats::ReadListBytes(file.get(), bytes_left);
+  return formats::ReadListBytes(file.get(), bytes_left, SizeOf(path));
 }
 
 std::string ListDigestFor(const formats::ListBytes& list, const std::string& list_path,
@@ -347,7 +357,7 @@ class FolderSearch {
   std::optional<ListedDigest> TryList(std::string name) {
     const platform::FileHandle file = Open(name);
     if (!file) return std::nullopt;
-    formats::ListBytes bytes = formats::ReadListBytes(file.get(), bytes_left_);
+    formats::ListBytes bytes = formats::ReadListBytes(file.get(), bytes_left_, SizeOf(name));
     auto digest = FindListedDigest(bytes, target_.folder, target_, kListLineLimit, syntax_);
     if (!digest) return std::nullopt;
     return ListedDigest{std::move(name), std::move(*digest), std::move(bytes)};
@@ -358,7 +368,7 @@ class FolderSearch {
   std::optional<ListedDigest> TryCompanion(std::string name) {
     const platform::FileHandle file = Open(name);
     if (!file) return std::nullopt;
-    formats::ListBytes bytes = formats::ReadListBytes(file.get(), bytes_left_);
+    formats::ListBytes bytes = formats::ReadListBytes(file.get(), bytes_left_, SizeOf(name));
     std::optional<std::string> digest =
         FindListedDigest(bytes, target_.folder, target_, kListLineLimit, syntax_);
     if (!digest) {

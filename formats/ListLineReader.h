@@ -35,8 +35,9 @@ struct ListBytes {
 };
 
 // Reads `file` from its current position into memory, at most `bytes_left` bytes, which the
-// count is lowered by. A read error ends the reading as the bound does: not whole.
-ListBytes ReadListBytes(std::FILE* file, std::int64_t& bytes_left);
+// count is lowered by. A read error ends the reading as the bound does: not whole. `size_hint`,
+// the file's size where it is known, only saves copies.
+ListBytes ReadListBytes(std::FILE* file, std::int64_t& bytes_left, std::int64_t size_hint = 0);
 
 class ListLineReader {
  public:
@@ -66,7 +67,8 @@ class ListLineReader {
   std::int64_t& bytes_left_;
   std::size_t line_limit_;
   std::vector<char> chunk_;
-  std::size_t begin_ = 0;  // the unread part of chunk_
+  const char* data_ = nullptr;  // the chunk: chunk_'s bytes, or the bytes in memory
+  std::size_t begin_ = 0;       // its unread part
   std::size_t end_ = 0;
   std::string held_;  // the head of a line that goes on in the next chunk
   bool held_given_ = false;
