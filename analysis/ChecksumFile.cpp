@@ -151,6 +151,20 @@ std::optional<FirstLine> ReadFirstLine(std::FILE* file, std::size_t limit) {
   }
 }
 
+FirstLine FirstLineOf(std::string_view bytes, bool whole, std::size_t limit) {
+  static constexpr std::string_view kLineEnds("\r\n\0", 3);
+  FirstLine line;
+  const std::size_t end = bytes.find_first_of(kLineEnds);
+  line.text = std::string(bytes.substr(0, end));
+  // Bytes that stop within the line before the file does hold only its head.
+  line.cut = end == std::string_view::npos && !whole;
+  if (line.text.size() > limit) {
+    line.text.resize(limit);
+    line.cut = true;
+  }
+  return line;
+}
+
 std::optional<FirstLine> ReadFirstLine(const std::string& path) {
   // A FIFO would block the window and a folder has no lines.
   if (!platform::FileExists(path)) return std::nullopt;

@@ -76,6 +76,10 @@ struct FirstLine {
 // error.
 std::optional<FirstLine> ReadFirstLine(std::FILE* file, std::size_t limit = kFirstLineLimit);
 
+// The first line of bytes in memory, as ReadFirstLine reads it from a stream that holds them;
+// cut where they end within it and are not `whole` (the file goes on).
+FirstLine FirstLineOf(std::string_view bytes, bool whole, std::size_t limit = kFirstLineLimit);
+
 // The same for the file at `path`. None when it is no regular file or cannot be opened or read.
 std::optional<FirstLine> ReadFirstLine(const std::string& path);
 

@@ -129,15 +129,16 @@ NameMatch MatchListedName(std::string_view name, std::string_view list_folder,
   return IsOnlyCurrentFolder(folder_part) ? NameMatch::kBareName : NameMatch::kNone;
 }
 
-std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view list_folder,
-                                            const ListedFile& target, std::int64_t& bytes_left,
-                                            std::size_t line_limit, platform::PathSyntax syntax) {
+namespace {
+
+std::optional<std::string> DigestFromLines(formats::ListLineReader& reader,
+                                           std::string_view list_folder, const ListedFile& target,
+                                           platform::PathSyntax syntax) {
   // Where letter case does not count, both sides are compared in lower case.
   const ListedFile folded_target =
       syntax.ignores_case ? ListedFile{LowerAscii(target.folder), LowerAscii(target.name)} : target;
   const std::string folded_list_folder =
       syntax.ignores_case ? LowerAscii(list_folder) : std::string(list_folder);
-  formats::ListLineReader reader(file, bytes_left, line_limit);
   std::optional<std::string> by_bare_name;
   std::string unescaped;
   std::string spelled;
@@ -162,6 +163,22 @@ std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view li
     }
   }
   return by_bare_name;
+}
+
+}  // namespace
+
+std::optional<std::string> FindListedDigest(std::FILE* file, std::string_view list_folder,
+                                            const ListedFile& target, std::int64_t& bytes_left,
+                                            std::size_t line_limit, platform::PathSyntax syntax) {
+  formats::ListLineReader reader(file, bytes_left, line_limit);
+  return DigestFromLines(reader, list_folder, target, syntax);
+}
+
+std::optional<std::string> FindListedDigest(const formats::ListBytes& list,
+                                            std::string_view list_folder, const ListedFile& target,
+                                            std::size_t line_limit, platform::PathSyntax syntax) {
+  formats::ListLineReader reader(list, line_limit);
+  return DigestFromLines(reader, list_folder, target, syntax);
 }
 
 // ---- On this system ------------------------------------------------------------------------
@@ -203,23 +220,42 @@ std::optional<ListedFile> ListedFileOf(const std::string& path) {
   return file;
 }
 
-std::string ReadExpectedDigest(const std::string& checksum_path, const std::string& listed_path) {
-  const platform::FileHandle file = platform::OpenRegularFile(checksum_path);
-  if (!file) return {};
+namespace {
+
+// The size of the file at `path` where the system tells it, else 0: room to read it into.
+std::int64_t SizeOf(const std::string& path) {
+  const std::optional<platform::FileStatus> status = platform::StatFile(path);
+  return status ? status->size : 0;
+}
+
+}  // namespace
+
+std::optional<formats::ListBytes> ReadListFile(const std::string& path) {
+  const platform::FileHandle file = platform::OpenRegularFile(path);
+  if (!file) return std::nullopt;
+  std::int64_t bytes_left = kListReadLimit;
+  return formats::ReadListBytes(file.get(), bytes_left, SizeOf(path));
+}
+
+std::string ListDigestFor(const formats::ListBytes& list, const std::string& list_path,
+                          const std::string& listed_path, bool first_line_fallback) {
   if (!listed_path.empty()) {
     const auto target = ListedFileOf(listed_path);
-    const auto list = ListedFileOf(checksum_path);
-    if (target && list) {
-      std::int64_t bytes_left = kListReadLimit;
-      if (auto digest = FindListedDigest(file.get(), list->folder, *target, bytes_left,
-                                         kListLineLimit, platform::NativePathSyntax()))
+    const auto list_file = ListedFileOf(list_path);
+    if (target && list_file) {
+      if (auto digest = FindListedDigest(list, list_file->folder, *target, kListLineLimit,
+                                         platform::NativePathSyntax()))
         return *digest;
     }
-    std::rewind(file.get());
   }
-  const auto line = ReadFirstLine(file.get());
-  if (!line) return {};
-  return ExpectedDigest(*line, platform::SystemLeadBytes());
+  if (!first_line_fallback) return {};
+  return ExpectedDigest(FirstLineOf(list.bytes, list.whole), platform::SystemLeadBytes());
+}
+
+std::string ReadExpectedDigest(const std::string& checksum_path, const std::string& listed_path) {
+  const std::optional<formats::ListBytes> list = ReadListFile(checksum_path);
+  if (!list) return {};
+  return ListDigestFor(*list, checksum_path, listed_path, true);
 }
 
 // ---- Searching -----------------------------------------------------------------------------
@@ -321,32 +357,25 @@ class FolderSearch {
   std::optional<ListedDigest> TryList(std::string name) {
     const platform::FileHandle file = Open(name);
     if (!file) return std::nullopt;
-    auto digest =
-        FindListedDigest(file.get(), target_.folder, target_, bytes_left_, kListLineLimit, syntax_);
+    formats::ListBytes bytes = formats::ReadListBytes(file.get(), bytes_left_, SizeOf(name));
+    auto digest = FindListedDigest(bytes, target_.folder, target_, kListLineLimit, syntax_);
     if (!digest) return std::nullopt;
-    return ListedDigest{std::move(name), std::move(*digest)};
+    return ListedDigest{std::move(name), std::move(*digest), std::move(bytes)};
   }
 
-  // The digest a companion gives: that of its line that names the file, else of its first line.
-  // Both readings count against the bytes of the search.
+  // The digest a companion gives: that of its line that names the file, else of its first line,
+  // both from its one reading, which counts against the bytes of the search.
   std::optional<ListedDigest> TryCompanion(std::string name) {
     const platform::FileHandle file = Open(name);
     if (!file) return std::nullopt;
-    if (auto digest = FindListedDigest(file.get(), target_.folder, target_, bytes_left_,
-                                       kListLineLimit, syntax_))
-      return ListedDigest{std::move(name), std::move(*digest)};
-    if (bytes_left_ <= 0) return std::nullopt;
-    std::rewind(file.get());
-    // At most limit + 1 bytes are taken: no more than the search has left.
-    const auto limit = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(kFirstLineLimit), bytes_left_ - 1));
-    const auto line = ReadFirstLine(file.get(), limit);
-    const long taken = std::ftell(file.get());
-    bytes_left_ -= taken >= 0 ? taken : static_cast<std::int64_t>(limit) + 1;
-    if (!line) return std::nullopt;
-    std::string digest = ExpectedDigest(*line, platform::SystemLeadBytes());
-    if (digest.empty()) return std::nullopt;
-    return ListedDigest{std::move(name), std::move(digest)};
+    formats::ListBytes bytes = formats::ReadListBytes(file.get(), bytes_left_, SizeOf(name));
+    std::optional<std::string> digest =
+        FindListedDigest(bytes, target_.folder, target_, kListLineLimit, syntax_);
+    if (!digest) {
+      digest = ExpectedDigest(FirstLineOf(bytes.bytes, bytes.whole), platform::SystemLeadBytes());
+      if (digest->empty()) return std::nullopt;
+    }
+    return ListedDigest{std::move(name), std::move(*digest), std::move(bytes)};
   }
 
   // The well-known lists in their order. Where letter case does not count, a name that an earlier

@@ -61,6 +61,12 @@ std::optional<std::string> FindListedDigest(
     std::int64_t& bytes_left, std::size_t line_limit = formats::kListLineLimit,
     platform::PathSyntax syntax = platform::PosixPathSyntax());
 
+// The same over a list's bytes in memory.
+std::optional<std::string> FindListedDigest(
+    const formats::ListBytes& list, std::string_view list_folder, const ListedFile& target,
+    std::size_t line_limit = formats::kListLineLimit,
+    platform::PathSyntax syntax = platform::PosixPathSyntax());
+
 // ---- On this system ------------------------------------------------------------------------
 
 // At most this many bytes are read from checksum lists for one file: one dropped list, or all
@@ -78,6 +84,16 @@ std::optional<ListedFile> ListedFileOf(const std::string& path);
 // first line (see ReadFirstLine and ExpectedDigest). Empty when there is none, and when the
 // checksum file is no regular file or cannot be read.
 std::string ReadExpectedDigest(const std::string& checksum_path, const std::string& listed_path);
+
+// The bytes of the checksum file at `path`, at most kListReadLimit of them, read once: none when
+// it is no regular file or cannot be opened.
+std::optional<formats::ListBytes> ReadListFile(const std::string& path);
+
+// The expected digest that the bytes `list` of the checksum file at `list_path` give for the file
+// at `listed_path`, as ReadExpectedDigest reads them; the first line's only with
+// `first_line_fallback`.
+std::string ListDigestFor(const formats::ListBytes& list, const std::string& list_path,
+                          const std::string& listed_path, bool first_line_fallback);
 
 // ---- Searching a folder for a list ---------------------------------------------------------
 
@@ -109,6 +125,7 @@ struct ListSearchLimits {
 struct ListedDigest {
   std::string list;
   std::string digest;
+  formats::ListBytes bytes;  // the list as it was read: the digest's source
 };
 
 // Searches the folder of the file at `path` for a checksum file that gives its digest, in this

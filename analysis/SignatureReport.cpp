@@ -1,13 +1,16 @@
 #include "analysis/SignatureReport.h"
 
+#include <algorithm>
+
+#include "text/ReportText.h"
+
 namespace analysis {
 
 using Outcome = formats::SignatureStatus::Outcome;
 
-std::string SignatureVerdict(const std::optional<formats::SignatureStatus>& status) {
-  if (!status) return "署名を確かめられません（gpgv がありません）";
-  const std::string& who = status->user_id;
-  switch (status->outcome) {
+std::string SignatureVerdict(const formats::SignatureStatus& status) {
+  const std::string who = text::ForReportLine(status.user_id);
+  switch (status.outcome) {
     case Outcome::kGood:
       return "正しい署名です（" + who + "）";
     case Outcome::kGoodKeyExpired:
@@ -20,6 +23,10 @@ std::string SignatureVerdict(const std::optional<formats::SignatureStatus>& stat
       return "署名が正しくありません！";
     case Outcome::kNoKey:
       return "鍵がないため確かめられません";
+    case Outcome::kNoVerifier:
+      return "署名を確かめられません（gpgv がありません）";
+    case Outcome::kFileChanged:
+      return "ファイルが変わったため確かめられません";
     case Outcome::kUnreadable:
       break;
   }
@@ -27,10 +34,15 @@ std::string SignatureVerdict(const std::optional<formats::SignatureStatus>& stat
 }
 
 std::vector<std::string> SignatureLines(std::string_view signed_name,
-                                        const std::optional<formats::SignatureStatus>& status) {
-  std::vector<std::string> lines{"・署名(" + std::string(signed_name) + ")：" +
-                                 SignatureVerdict(status)};
-  if (status && !status->key.empty()) lines.push_back("・署名の鍵：" + GroupedKey(status->key));
+                                        const Signatures& signatures) {
+  const std::string name = text::ForReportLine(signed_name);
+  std::vector<std::string> lines;
+  for (const formats::SignatureStatus& status : signatures) {
+    lines.push_back("・署名(" + name + ")：" + SignatureVerdict(status));
+    // A key is said only of a signature that was checked over the bytes that the report means.
+    if (!status.key.empty() && status.outcome != Outcome::kFileChanged)
+      lines.push_back("・署名の鍵：" + GroupedKey(text::ForReportLine(status.key)));
+  }
   return lines;
 }
 
@@ -43,8 +55,25 @@ std::string GroupedKey(std::string_view hex) {
   return grouped;
 }
 
-bool SignatureRejects(const std::optional<formats::SignatureStatus>& status) {
-  return status && (status->outcome == Outcome::kBad || status->outcome == Outcome::kKeyRevoked);
+bool SignatureRejects(const formats::SignatureStatus& status) {
+  return status.outcome == Outcome::kBad || status.outcome == Outcome::kKeyRevoked;
+}
+
+bool SignaturesReject(const Signatures& signatures) {
+  return std::any_of(
+      signatures.begin(), signatures.end(),
+      [](const formats::SignatureStatus& status) { return SignatureRejects(status); });
+}
+
+void AddSignatures(Signatures& signatures, const Signatures& found) {
+  for (const formats::SignatureStatus& status : found) {
+    const bool known =
+        !status.signature_id.empty() &&
+        std::any_of(signatures.begin(), signatures.end(), [&](const formats::SignatureStatus& s) {
+          return s.signature_id == status.signature_id;
+        });
+    if (!known) signatures.push_back(status);
+  }
 }
 
 }  // namespace analysis

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/ListSignature.h"
+#include "analysis/SignatureReport.h"
 #include "components/Controls.h"
 #include "components/DropTarget.h"
 #include "components/FileVerInfo.h"
@@ -94,12 +96,15 @@ class TForm1 : public TForm {
   // Hashes the file with MD5 and, when `extra` names a SHA hash, with that hash in the same
   // reading (its digest goes into CurrentShaDigests); false when it cannot be opened, a read fails
   // (ReadFailure() says why) or Cancel is pressed.
-  // With `head_start`, MD5 goes on from where that left off, reading what it hands over.
+  // With `head_start`, MD5 goes on from where that left off, reading what it hands over. With
+  // `tap`, every block read also goes there (the file's signature checks).
   bool HashFileWithProgress(const std::string& path, std::string& digest_text,
                             std::optional<digest::HashKind> extra = std::nullopt,
-                            std::optional<digest::HeadStartProgress> head_start = std::nullopt);
-  // Hashes the file with the SHA hash `kind` alone, as HashFileWithProgress does; the digest goes
-  // into CurrentShaDigests.
+                            std::optional<digest::HeadStartProgress> head_start = std::nullopt,
+                            const digest::BlockSink& tap = nullptr);
+  // Hashes the file with the SHA hash `kind`, as HashFileWithProgress does, and with MD5 in the
+  // same reading: the SHA digest goes into CurrentShaDigests only when the MD5 is still the
+  // report's (CurrentDigest); else the file has changed, and FileChanged() says so.
   bool HashShaWithProgress(const std::string& path, digest::HashKind kind);
   // Makes sure that the digest the expected text in Edit1 calls for is at hand: a SHA digest not
   // computed yet is computed now from CurrentDigestPath, with its report line, the progress bar
@@ -108,22 +113,29 @@ class TForm1 : public TForm {
   bool ObtainExpectedKindDigest(TWinControl& refocus);
   // Why the last hashing failed part way through the file; empty when no read failed.
   const std::error_code& ReadFailure() const { return read_failure_; }
+  // The last reading of the file again found other bytes than those whose digest the report has.
+  bool FileChanged() const { return file_changed_; }
   void AnalyzeFile(const std::string& path);
   std::string GetOSDescription();
-  void LoadExpectedDigest(const std::string& path);
+  // The expected digest that the checksum file at `path` gives, into Edit1: from `bytes`, its
+  // bytes as a look at it has read them already, or else read now.
+  void LoadExpectedDigest(const std::string& path,
+                          std::optional<formats::ListBytes> bytes = std::nullopt);
   // Searches the folder of the file at `path` for a checksum list that names it and puts the
   // digest of its line into Edit1, as LoadExpectedDigest does.
   void LoadListedDigest(const std::string& path);
   void UpdateCompareButton();
-  // With `no_box_when_equal`, agreeing digests get their report line but no information box: the
-  // file's own signature has been found bad, and nothing is to sound like all is well.
-  void CompareAndReport(bool end_of_analysis, bool no_box_when_equal = false);
+  // Agreeing digests of a file whose signature, or its list's, was found bad get their report line
+  // but no information box: the warning of the bad signature comes again in its place, as nothing
+  // is to sound like all is well. True when that warning was shown.
+  bool CompareAndReport(bool end_of_analysis);
   // Checks the detached signature `signature` (its bytes) over the file of CurrentDigestPath,
   // reading it again with the progress bar and Cancel, and adds the signature's lines at the end
   // of the report.
   void CheckDroppedSignature(const std::string& signature);
   // Reads the file at `path` from its start, with the progress bar and Cancel as the hashing
-  // does, handing every block to `sink`; true when it was read to its end.
+  // does, handing every block to `sink`; true when it was read to its end. FileChanged() tells
+  // whether its MD5 in the same reading was another than the report's.
   bool ReadFileWithProgress(const std::string& path, const digest::BlockSink& sink);
   // Reads the file of CurrentDigestPath again as an analysis does: the buttons off (back
   // afterwards, unless an analysis is under way, which puts them back itself), drops onto the
@@ -185,23 +197,24 @@ class TForm1 : public TForm {
   // window was closed or Cancel pressed meanwhile.
   bool TakeHeadStart(const std::string& path, const std::optional<platform::FileStatus>& status,
                      bool from_first_byte, std::optional<digest::HeadStartProgress>& progress);
-  // The signature lines of the report for the file at `signed_path`.
-  void ReportSignature(const std::string& signed_path, const verify::Verdict& verdict);
+  // The signature lines of the report for the file at `signed_path`: the one place where they
+  // are written. A signature that rejects what it signs makes the analysed file's rejection.
+  void ReportSignature(const std::string& signed_path, const analysis::Signatures& signatures);
   // The warning that a signature is bad or its key revoked.
   void ShowRejectedSignature();
-  // The signature of the checksum list last dropped onto Edit1, until the report takes its lines:
-  // after the hash lines, so at once after a drop, or at the end of an analysis under way.
-  struct ListSignature {
-    std::string list;
-    verify::Verdict verdict;
-    bool rejected = false;
-  };
-  std::optional<ListSignature> list_signature_;
+  // The warning that the file has changed since its digest was reported.
+  void ShowFileChanged();
+  // The signatures of the checksum list last dropped onto Edit1, until the report takes their
+  // lines: after the hash lines, so at once after a drop, or at the end of an analysis under way.
+  std::optional<analysis::ListCheck> list_signature_;
   // Writes the lines of list_signature_ (when the report describes a file) and forgets it; true
   // when it rejected the list.
   bool ReportListSignature();
-  // The blocks of the next hashing also go here (a signature check of the file), when set.
-  digest::BlockSink hashing_tap_;
+  // A signature of the analysed file, or of a list for it, was bad or by a revoked key: until
+  // another file is analysed, no agreeing comparison brings the information box.
+  bool signature_rejected_ = false;
+  // The last reading of the file again found other bytes (FileChanged()).
+  bool file_changed_ = false;
   // The file under analysis has no digest: those of the last hashed file go.
   void ForgetDigest();
   // The resolved path of the file that the running analysis hashes, or empty.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "analysis/ChecksumFile.h"
 #include "analysis/ChecksumList.h"
@@ -62,43 +63,51 @@ std::string ResolvePath(const std::string& path) {
 
 // The expected digest that a checksum file beside the file at `path` gives (the first of its
 // companion names that exists), or else a checksum list in its folder that names it, once the
-// list's signature has been looked at; and the list it came from (empty when there is none).
-struct CompanionLook {
-  std::string list;
-  analysis::SignedListDigest listed;
-};
-
-CompanionLook CompanionDigest(const std::string& path,
-                              const std::function<std::optional<verify::Verifier>()>& find) {
-  CompanionLook look;
+// list's signatures have been looked at over the bytes that gave it; and the list it came from
+// (empty when there is none).
+analysis::ListCheck CompanionDigest(const std::string& path,
+                                    const std::function<std::optional<verify::Verifier>()>& find) {
+  std::string list = analysis::FindCompanionChecksum(path);
+  std::optional<formats::ListBytes> bytes;
   std::string digest;
   // A companion gives its first line's digest when no line names the file; a list found in the
   // folder gives only the digest of the line that names it.
   bool first_line_fallback = true;
-  look.list = analysis::FindCompanionChecksum(path);
-  if (!look.list.empty()) {
-    digest = analysis::ReadExpectedDigest(look.list, path);
+  if (!list.empty()) {
+    bytes = analysis::ReadListFile(list);
+    if (bytes) digest = analysis::ListDigestFor(*bytes, list, path, true);
   } else if (auto listed = analysis::SearchChecksumLists(path)) {
-    look.list = std::move(listed->list);
+    list = std::move(listed->list);
     digest = std::move(listed->digest);
+    bytes = std::move(listed->bytes);
     first_line_fallback = false;
   }
-  if (look.list.empty() || digest.empty()) return look;
-  look.listed =
-      analysis::CheckListSignature(look.list, path, std::move(digest), first_line_fallback, find());
-  return look;
+  if (list.empty() || digest.empty() || !bytes) return {};
+  return analysis::CheckList(list, *bytes, path, first_line_fallback, find());
+}
+
+// Every block of a reading to each of the checks, as long as it takes them.
+digest::BlockSink FeedEach(std::vector<std::shared_ptr<verify::StreamCheck>> checks) {
+  auto taking = std::make_shared<std::vector<char>>(checks.size(), 1);
+  return [checks = std::move(checks), taking](const unsigned char* data, std::size_t size) {
+    bool any = false;
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+      if ((*taking)[i] != 0) (*taking)[i] = checks[i]->Feed(data, size) ? 1 : 0;
+      any = any || (*taking)[i] != 0;
+    }
+    return any;
+  };
 }
 
 // What the report says of a file, from the looks at it in their order: the developers' checksum
 // line, the version information, and the size and last-write time from its directory entry.
-// And the file's own detached signature beside it, when there is one: its bytes (none when it
-// cannot be read or is too large), with the verifier that is to check it.
+// And the file's own detached signatures beside it: the bytes of each signature file that exists
+// (none when it cannot be read or is too large), with the verifier that is to check them.
 struct FileLooks {
   std::optional<std::string> developer_line;
   std::optional<platform::FileVersionData> version;
   std::optional<platform::FileStatus> status;
-  bool signed_beside = false;
-  std::optional<std::string> signature;
+  std::vector<std::optional<std::string>> signatures;
   std::optional<verify::Verifier> verifier;
 };
 
@@ -109,12 +118,9 @@ FileLooks LookAt(const std::string& path,
   if (platform::FileExists(kDeveloperMarker)) looks.developer_line = ChecksumLine(path);
   looks.version = platform::FileVersionData::Load(path);
   looks.status = stat(path);
-  const std::string signature = verify::FindBeside(path, verify::kFileSignatureEndings);
-  if (!signature.empty()) {
-    looks.signed_beside = true;
-    looks.signature = verify::ReadSignatureFile(signature);
-    looks.verifier = find();
-  }
+  for (const std::string& signature : verify::FindAllBeside(path, verify::kFileSignatureEndings))
+    looks.signatures.push_back(verify::ReadSignatureFile(signature));
+  if (!looks.signatures.empty()) looks.verifier = find();
   return looks;
 }
 
@@ -149,6 +155,7 @@ void TForm1::AnalyzeFile(const std::string& path) {
   if (!found) return;
   const std::string& resolved = *found;
   const ValueScope<bool> busy(analysing_, true);
+  signature_rejected_ = false;  // a rejection lasts until another analysis
   // The buttons go off at once: the window answers while the medium is looked at, and nothing but
   // the field and its drops may act before the report is rebuilt.
   for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
@@ -156,14 +163,14 @@ void TForm1::AnalyzeFile(const std::string& path) {
 
   // Checksum lists, found here or dropped onto Edit1 meanwhile, are read for this file's line.
   const ValueScope<std::string> listed(file_under_analysis_, resolved);
-  CompanionLook companion;
+  analysis::ListCheck companion;
   if (Edit1.Text().empty()) {
     companion = AwayFromWindow([resolved, find = FindSignatureVerifier] {
                   return CompanionDigest(resolved, find);
-                }).value_or(CompanionLook{});
+                }).value_or(analysis::ListCheck{});
     // A text typed into the field, or read from a checksum file dropped onto it, while the search
     // ran is the user's own: it stays.
-    const std::string& digest = companion.listed.digest;
+    const std::string& digest = companion.digest;
     if (!digest.empty() && Edit1.Text().empty()) ShowExpectedDigest(digest);
   }
 
@@ -209,51 +216,57 @@ void TForm1::AnalyzeFile(const std::string& path) {
     // A SHA digest in the field as the hashing starts: that hash comes from the same reading.
     const std::optional<digest::HashKind> extra =
         analysis::ExpectedShaKind(FromDisplay(Edit1.Text()));
-    // The file's own signature is checked with the very reading that hashes it.
-    std::shared_ptr<verify::StreamCheck> file_check;
-    if (looks.signed_beside) {
-      file_check = std::make_shared<verify::StreamCheck>(looks.verifier,
-                                                         looks.signature.value_or(std::string()));
-      hashing_tap_ = [file_check](const unsigned char* data, std::size_t size) {
-        return file_check->Feed(data, size);
-      };
-    }
+    // The file's own signatures are checked with the very reading that hashes it.
+    std::vector<std::shared_ptr<verify::StreamCheck>> file_checks;
+    for (const std::optional<std::string>& signature : looks.signatures)
+      file_checks.push_back(
+          std::make_shared<verify::StreamCheck>(looks.verifier, signature.value_or(std::string())));
+    const digest::BlockSink tap = file_checks.empty() ? nullptr : FeedEach(file_checks);
     std::string digest;
     std::optional<digest::HeadStartProgress> head_start;
     bool hashed = false;
-    if (TakeHeadStart(path, status, extra || file_check, head_start)) {
-      hashed = HashFileWithProgress(resolved, digest, extra, std::move(head_start));
+    if (TakeHeadStart(path, status, extra || !file_checks.empty(), head_start)) {
+      hashed = HashFileWithProgress(resolved, digest, extra, std::move(head_start), tap);
     } else {
       ForgetDigest();  // as after a hashing cancelled at its first step
     }
-    hashing_tap_ = nullptr;
-    Button5.SetEnabled(false);
+    // Cancel stays enabled while the verdicts are awaited, and ends the verifiers then.
     std::optional<verify::Verdict> file_verdict;
-    if (file_check && hashed) {
-      file_verdict = AwayFromWindow([file_check] { return file_check->Finish(); });
-    } else if (file_check) {
-      file_check->Abandon();
+    if (!file_checks.empty() && hashed) {
+      file_verdict = AwayFromWindow([file_checks] {
+        verify::Verdict all;
+        for (const auto& check : file_checks) analysis::AddSignatures(all, check->Finish());
+        return all;
+      });
+      if (!file_verdict) {
+        hashed = false;
+        ForgetDigest();  // as after a hashing cancelled
+      }
     }
+    if (!file_verdict)
+      for (const auto& check : file_checks) check->Abandon();
+    Button5.SetEnabled(false);
     // A read that failed part way is the one failure the user hears of: the medium may be
     // failing, and an empty digest line alone would not say why the file has none.
     const bool read_failed = static_cast<bool>(ReadFailure());
-    const bool file_rejected = file_verdict && analysis::SignatureRejects(*file_verdict);
-    bool list_rejected = companion.listed.rejected;
+    const bool file_rejected = file_verdict && analysis::SignaturesReject(*file_verdict);
+    bool list_rejected = companion.rejected;
+    bool warned = false;
     if (hashed) {
       ReplaceReportLine(kHashLine + digest);
       if (extra) ReportLine(analysis::ExtraDigestLine(*extra, CurrentShaDigests[*extra]));
       // A SHA digest put into the field meanwhile is computed now: its line is a hash line too.
       const bool compare = !Edit1.Text().empty() && !closing_ && ObtainExpectedKindDigest(Button2);
-      if (companion.listed.checked) ReportSignature(companion.list, companion.listed.verdict);
+      if (!companion.signatures.empty()) ReportSignature(companion.list, companion.signatures);
       list_rejected = ReportListSignature() || list_rejected;  // a list dropped meanwhile
       if (file_verdict) ReportSignature(resolved, *file_verdict);
-      if (compare) CompareAndReport(true, file_rejected);
+      if (compare) warned = CompareAndReport(true);
     } else {
       ReplaceReportLine(kHashLine);
-      if (companion.listed.checked) ReportSignature(companion.list, companion.listed.verdict);
+      if (!companion.signatures.empty()) ReportSignature(companion.list, companion.signatures);
       list_rejected = ReportListSignature() || list_rejected;
     }
-    if ((list_rejected || file_rejected) && !closing_) ShowRejectedSignature();
+    if ((list_rejected || file_rejected) && !warned && !closing_) ShowRejectedSignature();
     if (read_failed && !closing_) ShowReadFailure();
   }
 
@@ -286,6 +299,12 @@ bool TForm1::ObtainExpectedKindDigest(TWinControl& refocus) {
       },
       [this, kind] { return HashShaWithProgress(CurrentDigestPath, *kind); },
       [this, kind](bool hashed) {
+        // Other bytes than the report's: that reading gives no line and no comparison.
+        if (FileChanged()) {
+          Memo1.RemoveLast();
+          if (!closing_) ShowFileChanged();
+          return;
+        }
         ReplaceReportLine(analysis::ExtraDigestLine(*kind, hashed ? CurrentShaDigests[*kind] : ""));
       });
 }

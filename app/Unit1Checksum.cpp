@@ -20,25 +20,28 @@ void TForm1::ShowExpectedDigest(const std::string& digest) {
   Edit1.SelectAll();
 }
 
-void TForm1::LoadExpectedDigest(const std::string& path) {
+void TForm1::LoadExpectedDigest(const std::string& path, std::optional<formats::ListBytes> bytes) {
   // A list names many files: the line of the file at hand, else the first line; and its
   // signature, where it has one, decides whether that digest may be used.
-  const auto listed = AwayFromWindow([path, listed = FileForLists(), find = FindSignatureVerifier] {
-    std::string digest = analysis::ReadExpectedDigest(path, listed);
-    if (digest.empty()) return analysis::SignedListDigest{};
-    return analysis::CheckListSignature(path, listed, std::move(digest), true, find());
+  // The list is read once: its digest and its signatures' verdicts are of the same bytes.
+  const auto listed = AwayFromWindow([path, bytes = std::move(bytes), listed = FileForLists(),
+                                      find = FindSignatureVerifier]() mutable {
+    if (!bytes) bytes = analysis::ReadListFile(path);
+    if (!bytes || analysis::ListDigestFor(*bytes, path, listed, true).empty())
+      return analysis::ListCheck{};
+    return analysis::CheckList(path, *bytes, listed, true, find());
   });
   list_signature_.reset();
   if (!listed) return;
-  if (listed->checked) list_signature_ = ListSignature{path, listed->verdict, listed->rejected};
+  if (!listed->signatures.empty()) list_signature_ = *listed;
   if (!listed->digest.empty()) ShowExpectedDigest(listed->digest);
 }
 
 bool TForm1::ReportListSignature() {
   if (!list_signature_) return false;
-  const ListSignature signature = *std::exchange(list_signature_, std::nullopt);
+  const analysis::ListCheck signature = *std::exchange(list_signature_, std::nullopt);
   // The report describes a file when a digest has been computed for it, or while one is.
-  if (analysing_ || !CurrentDigest.empty()) ReportSignature(signature.list, signature.verdict);
+  if (analysing_ || !CurrentDigest.empty()) ReportSignature(signature.list, signature.signatures);
   return signature.rejected;
 }
 

@@ -1,6 +1,7 @@
 // Buttons, keys and drops: each handler reads the controls, calls the operation that does the work
 // and writes the result back.
 
+#include "analysis/ChecksumList.h"
 #include "app/Unit1.h"
 #include "components/Application.h"
 #include "components/LocalText.h"
@@ -47,24 +48,24 @@ void TForm1::FileDrop2DropFiles(TFileDrop* /*Sender*/, TWinControl* /*Target*/,
   // Further drops onto the field wait while this one is looked at and read.
   DropPause pause(FileDrop2);
   const std::string dropped = DropFiles.front();
-  // A detached signature is told by its bytes, whatever its name; anything else is a checksum file.
-  const auto look = AwayFromWindow([dropped]() -> std::optional<std::optional<std::string>> {
-    if (!platform::FileExists(dropped)) return std::nullopt;
-    std::optional<std::string> bytes = verify::ReadSignatureFile(dropped);
-    if (bytes && formats::DetachedSignatureForm(*bytes) == formats::SignatureForm::kNone)
-      bytes.reset();
-    return bytes;
-  });
-  if (!look || !*look) return;
+  // A detached signature is told by its bytes, whatever its name; anything else is a checksum
+  // file. The file is read once: what was looked at is what is used.
+  const auto look = AwayFromWindow([dropped]() -> std::optional<formats::ListBytes> {
+                      if (!platform::FileExists(dropped)) return std::nullopt;
+                      return analysis::ReadListFile(dropped);
+                    }).value_or(std::nullopt);
+  if (!look) return;
   BringToFront();
   Edit1.SetFocus();
-  if (const std::optional<std::string>& signature = **look) {
+  if (look->whole && look->bytes.size() <= verify::kSignatureFileLimit &&
+      formats::DetachedSignatureForm(look->bytes) != formats::SignatureForm::kNone) {
     // The field keeps its text, and a comparison already in the report stays.
-    if (!CurrentDigestPath.empty() && !analysing_) CheckDroppedSignature(*signature);
+    // Only over a file whose digest the report holds: the reading is compared with it.
+    if (!CurrentDigest.empty() && !analysing_) CheckDroppedSignature(look->bytes);
     return;
   }
   Edit1.Clear();
-  LoadExpectedDigest(dropped);
+  LoadExpectedDigest(dropped, *look);
   // The comparison follows as Compare's does, computing the hash it needs first; while a file
   // is being hashed, only with a digest already at hand.
   const bool compare = !Edit1.Text().empty() && !CurrentDigest.empty() &&

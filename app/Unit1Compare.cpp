@@ -9,7 +9,7 @@
 #include "components/Application.h"
 #include "components/LocalText.h"
 
-void TForm1::CompareAndReport(bool end_of_analysis, bool no_box_when_equal) {
+bool TForm1::CompareAndReport(bool end_of_analysis) {
   // A SHA digest is compared with the digest of its own hash, anything else with MD5's; a SHA
   // digest whose hash has not been computed is not compared at all.
   const std::string expected = FromDisplay(Edit1.Text());
@@ -17,7 +17,7 @@ void TForm1::CompareAndReport(bool end_of_analysis, bool no_box_when_equal) {
   std::string computed = CurrentDigest;
   if (kind) {
     const auto found = CurrentShaDigests.find(*kind);
-    if (found == CurrentShaDigests.end()) return;
+    if (found == CurrentShaDigests.end()) return false;
     computed = found->second;
   }
   const auto outcome = analysis::CompareDigests(expected, computed);
@@ -34,11 +34,15 @@ void TForm1::CompareAndReport(bool end_of_analysis, bool no_box_when_equal) {
   if (end_of_analysis && CurrentFileSize >= kBusyCursorSize)
     normal_cursor.emplace(Memo1, TCursor::crDefault);
 
-  if (no_box_when_equal && outcome == analysis::ComparisonOutcome::kEqual) return;
+  if (signature_rejected_ && outcome == analysis::ComparisonOutcome::kEqual) {
+    ShowRejectedSignature();
+    return true;
+  }
   const TMsgDlgType type = outcome == analysis::ComparisonOutcome::kEqual
                                ? TMsgDlgType::mtInformation
                                : TMsgDlgType::mtWarning;
   MessageDlgPos(this, std::string(analysis::ResultBoxText(outcome)), type, ReportBoxPosition());
+  return false;
 }
 
 void TForm1::Button7Click() {

@@ -52,7 +52,8 @@ digest::FileHashResult HashWithProgress(TForm1& form, Run run) {
 
 bool TForm1::HashFileWithProgress(const std::string& path, std::string& digest_text,
                                   std::optional<digest::HashKind> extra,
-                                  std::optional<digest::HeadStartProgress> head_start) {
+                                  std::optional<digest::HeadStartProgress> head_start,
+                                  const digest::BlockSink& tap) {
   ForgetDigest();
   digest_text.clear();
   const digest::FileHashResult result =
@@ -60,7 +61,7 @@ bool TForm1::HashFileWithProgress(const std::string& path, std::string& digest_t
         if (head_start) return digest::ResumeMd5(*head_start->rest, head_start->done, steps);
         // The reader looks at the file itself, away from the window: only a regular file is read.
         std::unique_ptr<platform::BlockStream> stream = platform::ReadAhead(path);
-        if (hashing_tap_) stream = digest::TapBlocks(std::move(stream), hashing_tap_);
+        if (tap) stream = digest::TapBlocks(std::move(stream), tap);
         return digest::HashStream(*stream, steps, extra);
       });
   if (result.end == digest::HashEnd::kReadFailed) read_failure_ = result.error;
@@ -108,19 +109,28 @@ bool TForm1::TakeHeadStart(const std::string& path,
 bool TForm1::HashShaWithProgress(const std::string& path, digest::HashKind kind) {
   CurrentShaDigests.erase(kind);
   read_failure_.clear();
+  file_changed_ = false;
+  const std::string reported = CurrentDigest;
+  // MD5 in the same reading tells whether these are still the bytes that the report describes.
   const digest::FileHashResult result =
       HashWithProgress(*this, [&](const digest::HashSteps& steps) {
         const std::unique_ptr<platform::BlockStream> stream = platform::ReadAhead(path);
-        return digest::HashStreamAlone(*stream, kind, steps);
+        return digest::HashStream(*stream, steps, kind);
       });
   if (result.end == digest::HashEnd::kReadFailed) read_failure_ = result.error;
   if (result.end != digest::HashEnd::kComplete) return false;
+  if (DigestText(result.digest) != reported) {
+    file_changed_ = true;
+    return false;
+  }
   CurrentShaDigests[kind] = result.extra_digest;
   return true;
 }
 
 bool TForm1::ReadFileWithProgress(const std::string& path, const digest::BlockSink& sink) {
   read_failure_.clear();
+  file_changed_ = false;
+  const std::string reported = CurrentDigest;
   const digest::FileHashResult result =
       HashWithProgress(*this, [&](const digest::HashSteps& steps) {
         const std::unique_ptr<platform::BlockStream> stream =
@@ -128,5 +138,7 @@ bool TForm1::ReadFileWithProgress(const std::string& path, const digest::BlockSi
         return digest::HashStreamAlone(*stream, digest::HashKind::kMd5, steps);
       });
   if (result.end == digest::HashEnd::kReadFailed) read_failure_ = result.error;
-  return result.end == digest::HashEnd::kComplete;
+  if (result.end != digest::HashEnd::kComplete) return false;
+  file_changed_ = DigestText(result.digest) != reported;
+  return true;
 }

@@ -16,11 +16,13 @@
 #include "platform/LeadBytes.h"
 #include "platform/PathSyntax.h"
 
-void TForm1::ReportSignature(const std::string& signed_path, const verify::Verdict& verdict) {
+void TForm1::ReportSignature(const std::string& signed_path,
+                             const analysis::Signatures& signatures) {
   const std::string name = ForReportLine(analysis::FileNamePart(
       signed_path, platform::NativePathSyntax(), platform::SystemLeadBytes()));
   // The verifier's words (the user ID) are UTF-8 whatever the locale.
-  for (const std::string& line : analysis::SignatureLines(name, verdict)) ReportLine(line);
+  for (const std::string& line : analysis::SignatureLines(name, signatures)) ReportLine(line);
+  if (analysis::SignaturesReject(signatures)) signature_rejected_ = true;
 }
 
 void TForm1::ShowRejectedSignature() {
@@ -28,6 +30,14 @@ void TForm1::ShowRejectedSignature() {
   if (analysing_ && CurrentFileSize >= kBusyCursorSize)
     normal_cursor.emplace(Memo1, TCursor::crDefault);
   MessageDlgPos(this, "署名が正しくありません！", TMsgDlgType::mtWarning, ReportBoxPosition());
+}
+
+void TForm1::ShowFileChanged() {
+  std::optional<ReportCursorScope> normal_cursor;
+  if (analysing_ && CurrentFileSize >= kBusyCursorSize)
+    normal_cursor.emplace(Memo1, TCursor::crDefault);
+  MessageDlgPos(this, "ファイルが変わっています。もう一度ドロップして下さい。",
+                TMsgDlgType::mtWarning, ReportBoxPosition());
 }
 
 void TForm1::CheckDroppedSignature(const std::string& signature) {
@@ -49,12 +59,26 @@ void TForm1::CheckDroppedSignature(const std::string& signature) {
           check->Abandon();
           return false;
         }
+        // The verifier saw other bytes than those that the report's digest is of.
+        if (FileChanged()) {
+          check->Abandon();
+          verdict =
+              verify::Verdict{formats::StatusOf(formats::SignatureStatus::Outcome::kFileChanged)};
+          return true;
+        }
         verdict = AwayFromWindow([check] { return check->Finish(); });
+        // Cancelled or closed while the verdict was awaited: the verifier ends, and says nothing.
+        if (!verdict) check->Abandon();
         return verdict.has_value();
       },
       [&](bool) {
         if (!verdict) return;
         ReportSignature(path, *verdict);
-        if (analysis::SignatureRejects(*verdict) && !closing_) ShowRejectedSignature();
+        if (closing_) return;
+        if (FileChanged()) {
+          ShowFileChanged();
+        } else if (analysis::SignaturesReject(*verdict)) {
+          ShowRejectedSignature();
+        }
       });
 }

@@ -24,6 +24,15 @@ void TMemo::Append(const std::string& Line) {
   widgetset::ShowMemoLineAppended(*this, lines_.back(), first);
 }
 
+void TMemo::RemoveLast() {
+  if (lines_.empty()) return;
+  lines_.pop_back();
+  // Shown again line by line: the widget sets have no call of their own for it.
+  widgetset::ShowMemoCleared(*this);
+  for (std::size_t i = 0; i < lines_.size(); ++i)
+    widgetset::ShowMemoLineAppended(*this, lines_[i], i == 0);
+}
+
 void TMemo::ReplaceLast(const std::string& Line) {
   if (lines_.empty()) {
     Append(Line);

@@ -108,6 +108,8 @@ class TMemo : public TWinControl {
   void Append(const std::string& Line);
   // Replaces the last line, as Append writes it; adds it when the report is empty.
   void ReplaceLast(const std::string& Line);
+  // Takes the last line away, when there is one.
+  void RemoveLast();
   // The last line; empty when the report is empty.
   std::string LastLine() const;
   // The whole report, its lines joined with CR LF; empty when there are none.

@@ -17,11 +17,52 @@ std::size_t LengthBeforeCr(std::string_view head, std::string_view tail) {
 
 }  // namespace
 
+ListBytes ReadListBytes(std::FILE* file, std::int64_t& bytes_left, std::int64_t size_hint) {
+  ListBytes list;
+  // Room for all that will be read at once: a list of many MiB is not copied as it grows.
+  if (size_hint > 0)
+    list.bytes.reserve(
+        static_cast<std::size_t>(std::min(size_hint, std::max<std::int64_t>(bytes_left, 0))));
+  std::vector<char> chunk(kChunkSize);
+  for (;;) {
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(bytes_left, 0)));
+    if (wanted == 0) return list;
+    const std::size_t got = std::fread(chunk.data(), 1, wanted, file);
+    bytes_left -= static_cast<std::int64_t>(got);
+    list.bytes.append(chunk.data(), got);
+    if (got < wanted) {
+      list.whole = std::ferror(file) == 0;
+      return list;
+    }
+  }
+}
+
 ListLineReader::ListLineReader(std::FILE* file, std::int64_t& bytes_left, std::size_t line_limit)
     : file_(file), bytes_left_(bytes_left), line_limit_(line_limit), chunk_(kChunkSize) {}
 
+ListLineReader::ListLineReader(const ListBytes& list, std::size_t line_limit)
+    : file_(nullptr),
+      memory_(list.bytes),
+      memory_whole_(list.whole),
+      bytes_left_(memory_left_),
+      line_limit_(line_limit),
+      chunk_() {}
+
 void ListLineReader::Refill() {
   begin_ = end_ = 0;
+  if (file_ == nullptr) {
+    // Bytes in memory are read where they lie, all as one chunk.
+    data_ = memory_.data();
+    end_ = memory_.size();
+    memory_ = {};
+    if (end_ == 0) {
+      input_over_ = true;
+      file_ended_ = memory_whole_;
+    }
+    return;
+  }
+  data_ = chunk_.data();
   const std::size_t wanted = static_cast<std::size_t>(
       std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(bytes_left_, 0)));
   if (wanted == 0) {
@@ -110,7 +151,7 @@ std::optional<std::string_view> ListLineReader::NextInFile() {
       held_.clear();
       return std::nullopt;
     }
-    const std::string_view unread(chunk_.data() + begin_, end_ - begin_);
+    const std::string_view unread(data_ + begin_, end_ - begin_);
     const std::size_t line_end = unread.find('\n');
     if (line_end == std::string_view::npos) {
       if (!overlong_) {

@@ -27,10 +27,25 @@ inline constexpr std::size_t kListLineLimit = 16 * 1024;
 // are passed over, a dash-escaped line is given without its "- ", and nothing is read from the
 // line "-----BEGIN PGP SIGNATURE-----" on. Spaces and tabs at the end of an armour line do not
 // count. The signature is not checked.
+// A list's bytes, read once into memory so that everything said of the list (its digests, its
+// signature) is said of the same bytes.
+struct ListBytes {
+  std::string bytes;   // from the list's start
+  bool whole = false;  // they are all of the list: it ended before the reading's bound or error
+};
+
+// Reads `file` from its current position into memory, at most `bytes_left` bytes, which the
+// count is lowered by. A read error ends the reading as the bound does: not whole. `size_hint`,
+// the file's size where it is known, only saves copies.
+ListBytes ReadListBytes(std::FILE* file, std::int64_t& bytes_left, std::int64_t size_hint = 0);
+
 class ListLineReader {
  public:
   ListLineReader(std::FILE* file, std::int64_t& bytes_left,
                  std::size_t line_limit = kListLineLimit);
+  // The same over bytes in memory: they are the stream, and it ends with the file where they are
+  // whole.
+  explicit ListLineReader(const ListBytes& list, std::size_t line_limit = kListLineLimit);
 
   // The next line, without its line end, valid until the next call; none at the end of the
   // file, after a read error, when the byte count has run out, or at the signature of a
@@ -46,10 +61,14 @@ class ListLineReader {
   std::string_view Finish(std::string_view line);
 
   std::FILE* file_;
+  std::string_view memory_;  // the unread bytes in memory, when there is no file
+  bool memory_whole_ = false;
+  std::int64_t memory_left_ = 0;  // the count of a reading from memory (not bounded)
   std::int64_t& bytes_left_;
   std::size_t line_limit_;
   std::vector<char> chunk_;
-  std::size_t begin_ = 0;  // the unread part of chunk_
+  const char* data_ = nullptr;  // the chunk: chunk_'s bytes, or the bytes in memory
+  std::size_t begin_ = 0;       // its unread part
   std::size_t end_ = 0;
   std::string held_;  // the head of a line that goes on in the next chunk
   bool held_given_ = false;

@@ -127,6 +127,9 @@ void CheckLine(std::string_view contents, std::size_t limit) {
     Require(text.size() <= limit);
     Require(text.size() == contents.size() || IsLineEnd(contents[text.size()]));
   }
+  // From the same bytes in memory, the same line.
+  const analysis::FirstLine in_memory = analysis::FirstLineOf(contents, true, limit);
+  Require(in_memory.text == text && in_memory.cut == line->cut);
 
   for (const platform::LeadByteSet& lead_bytes :
        {platform::LeadByteSet{}, platform::LeadByteSet::Cp932()}) {
@@ -296,6 +299,15 @@ void CheckList(std::string_view contents, std::size_t limit) {
     std::vector<std::string> lines;
     while (const auto line = reader.Next()) lines.emplace_back(*line);
     Require(lines == expected);
+    // Read once into memory within the same budget, the list gives the same lines.
+    std::int64_t memory_left = budget;
+    const File again = OpenBytes(buffer);
+    const formats::ListBytes bytes = formats::ReadListBytes(again.get(), memory_left);
+    Require(bytes.whole == (budget > size));
+    formats::ListLineReader from_memory(bytes, limit);
+    std::vector<std::string> memory_lines;
+    while (const auto line = from_memory.Next()) memory_lines.emplace_back(*line);
+    Require(memory_lines == expected);
     // The reader takes every byte it may: all of a file shorter than its budget, else the budget;
     // a clear-signed list no more than up to its signature.
     const std::int64_t all_taken = std::max<std::int64_t>(budget - size, 0);
@@ -332,6 +344,7 @@ void CheckList(std::string_view contents, std::size_t limit) {
         const auto digest =
             analysis::FindListedDigest(list.get(), list_folder, target, left, limit);
         Require(digest == (own ? own : bare));
+        Require(analysis::FindListedDigest(bytes, list_folder, target, limit) == digest);
       }
     }
   }

@@ -15,8 +15,12 @@ namespace {
 
 using formats::SignatureStatus;
 
-SignatureStatus Unreadable() {
-  return SignatureStatus{};
+Verdict Unreadable() {
+  return {SignatureStatus{}};
+}
+
+Verdict NoVerifier() {
+  return {formats::StatusOf(SignatureStatus::Outcome::kNoVerifier)};
 }
 
 platform::ChildProcessSpec VerifierSpec(const Verifier& verifier, const std::string& signature,
@@ -29,7 +33,7 @@ platform::ChildProcessSpec VerifierSpec(const Verifier& verifier, const std::str
 }
 
 // The verdict from what the verifier said; unreadable when it gave no answer in time.
-SignatureStatus AwaitVerdict(platform::ChildProcess& process, std::string* output = nullptr) {
+Verdict AwaitVerdict(platform::ChildProcess& process, std::string* output = nullptr) {
   if (!process.Wait(kVerdictPatience)) return Unreadable();
   if (output != nullptr) *output = process.TakeOutput();
   return formats::ReadSignatureStatus(process.TakeStatus());
@@ -88,38 +92,35 @@ std::optional<std::string> ReadSignatureFile(const std::string& path) {
   return bytes;
 }
 
-std::string FindBeside(const std::string& path, const std::vector<std::string_view>& endings) {
+std::vector<std::string> FindAllBeside(const std::string& path,
+                                       const std::vector<std::string_view>& endings) {
+  std::vector<std::string> found;
   for (const std::string_view ending : endings) {
     std::string candidate = path + std::string(ending);
-    if (platform::FileExists(candidate)) return candidate;
+    if (platform::FileExists(candidate)) found.push_back(std::move(candidate));
   }
-  return {};
+  return found;
 }
 
-Verdict CheckDetachedFile(const std::optional<Verifier>& verifier, std::string_view signature,
-                          const std::string& data_path) {
-  if (!verifier) return std::nullopt;
-  if (formats::DetachedSignatureForm(signature) == formats::SignatureForm::kNone)
-    return Unreadable();
-  // The verifier reads the very bytes that were looked at, from a file of the program's own.
-  const std::optional<platform::TemporaryFile> copy = platform::TemporaryFile::Create(signature);
-  if (!copy) return Unreadable();
-  const auto process =
-      platform::StartChildProcess(VerifierSpec(*verifier, copy->path(), data_path));
-  if (!process) return std::nullopt;
-  process->CloseInput();
-  return AwaitVerdict(*process);
+Verdict CheckDetached(const std::optional<Verifier>& verifier, std::string_view signature,
+                      std::string_view data) {
+  StreamCheck check(verifier, signature);
+  // A verifier that stops reading early has said all it will: its verdict tells.
+  check.Feed(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  return check.Finish();
 }
 
 ClearSignedCheck CheckClearSigned(const std::optional<Verifier>& verifier, std::string_view text) {
-  if (!verifier) return {std::nullopt, {}};
+  if (!verifier) return {NoVerifier(), {}, false};
+  // The verifier reads the very bytes that were looked at, from a file of the program's own.
   const std::optional<platform::TemporaryFile> copy = platform::TemporaryFile::Create(text);
-  if (!copy) return {Unreadable(), {}};
+  if (!copy) return {Unreadable(), {}, true};
   const auto process =
       platform::StartChildProcess(VerifierSpec(*verifier, copy->path(), std::nullopt));
-  if (!process) return {std::nullopt, {}};
+  if (!process) return {NoVerifier(), {}, false};
   process->CloseInput();
   ClearSignedCheck check;
+  check.verifier_ran = true;
   check.verdict = AwaitVerdict(*process, &check.signed_text);
   return check;
 }
@@ -131,7 +132,7 @@ struct StreamCheck::Run {
 
 StreamCheck::StreamCheck(const std::optional<Verifier>& verifier, std::string_view signature) {
   if (!verifier) {
-    known_ = Verdict();
+    known_ = NoVerifier();
     return;
   }
   if (formats::DetachedSignatureForm(signature) == formats::SignatureForm::kNone) {
@@ -146,7 +147,7 @@ StreamCheck::StreamCheck(const std::optional<Verifier>& verifier, std::string_vi
   }
   run->process = platform::StartChildProcess(VerifierSpec(*verifier, run->signature->path(), "-"));
   if (!run->process) {
-    known_ = Verdict();
+    known_ = NoVerifier();
     return;
   }
   run_ = std::move(run);

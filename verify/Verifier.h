@@ -54,10 +54,11 @@ inline constexpr std::size_t kSignatureFileLimit = std::size_t{1} << 20;
 // is larger than kSignatureFileLimit.
 std::optional<std::string> ReadSignatureFile(const std::string& path);
 
-// The first of the names `path` + each of `endings` that is a regular file, or empty.
-std::string FindBeside(const std::string& path, const std::vector<std::string_view>& endings);
+// Every one of the names `path` + each of `endings` that is a regular file, in that order.
+std::vector<std::string> FindAllBeside(const std::string& path,
+                                       const std::vector<std::string_view>& endings);
 
-// The endings of a checksum list's detached signature, and of a file's, in the order tried.
+// The endings of a checksum list's detached signatures, and of a file's, in the order checked.
 inline const std::vector<std::string_view> kListSignatureEndings = {".sign", ".gpg", ".asc",
                                                                     ".sig"};
 inline const std::vector<std::string_view> kFileSignatureEndings = {".sig", ".asc", ".gpg"};
@@ -65,20 +66,22 @@ inline const std::vector<std::string_view> kFileSignatureEndings = {".sig", ".as
 // How long a check waits for the verifier to give its verdict once it has all its input.
 inline constexpr std::chrono::milliseconds kVerdictPatience{30000};
 
-// A check's outcome: none when no verifier could be run.
-using Verdict = std::optional<formats::SignatureStatus>;
+// What a check found: every signature in the signature file, in order (one of outcome
+// kNoVerifier when no verifier could be run, one unreadable when none was read).
+using Verdict = std::vector<formats::SignatureStatus>;
 
-// The verdict on `signature` (a detached signature's bytes) over the file at `data_path`, which
-// the verifier reads itself. Unreadable without running the verifier when `signature` is no
-// detached signature.
-Verdict CheckDetachedFile(const std::optional<Verifier>& verifier, std::string_view signature,
-                          const std::string& data_path);
+// The verdict on `signature` (a detached signature's bytes) over the bytes `data`, which the
+// verifier reads on its standard input: exactly the bytes that were looked at. Unreadable without
+// running the verifier when `signature` is no detached signature.
+Verdict CheckDetached(const std::optional<Verifier>& verifier, std::string_view signature,
+                      std::string_view data);
 
 // A clear-signed text checked: the verdict, and the text that the verifier says is signed (empty
-// when it says none).
+// when it says none, or when no verifier ran).
 struct ClearSignedCheck {
   Verdict verdict;
   std::string signed_text;
+  bool verifier_ran = false;
 };
 ClearSignedCheck CheckClearSigned(const std::optional<Verifier>& verifier, std::string_view text);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,9 +107,14 @@ TEST(SignatureStatus, EachVerdictWithItsUserIdAndPrimaryKey) {
        "D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6"},
       {"good, CR LF",
        "[GNUPG:] GOODSIG 04488ECF42B8FAF6 A <a@b>\r\n"
-       "[GNUPG:] VALIDSIG AAAA0000AAAA0000AAAA0000AAAA0000AAAA0001 x x x x x x x x "
+       "[GNUPG:] VALIDSIG AAAA0000AAAA0000AAAA0000AAAA000004488ecf42b8faf6 x x x x x x x x "
        "bbbb0000bbbb0000bbbb0000bbbb0000bbbb0002\r\n",
        Outcome::kGood, "A <a@b>", "BBBB0000BBBB0000BBBB0000BBBB0000BBBB0002"},
+      {"GOODSIG with the VALIDSIG of another key is not good",
+       "[GNUPG:] GOODSIG 04488ECF42B8FAF6 A <a@b>\n"
+       "[GNUPG:] VALIDSIG AAAA0000AAAA0000AAAA0000AAAA0000AAAA0001 x x x x x x x x "
+       "AAAA0000AAAA0000AAAA0000AAAA0000AAAA0001\n",
+       Outcome::kUnreadable, "", ""},
       {"a subkey signed: the primary key is named",
        "[GNUPG:] GOODSIG 1111222233334444 Sub Signer\n"
        "[GNUPG:] VALIDSIG 1111111111111111111111111111222233334444 2026-01-01 1 0 4 0 22 8 00 "
@@ -163,56 +170,166 @@ TEST(SignatureStatus, EachVerdictWithItsUserIdAndPrimaryKey) {
        "[GNUPG:] GOODSIG 04488ECF42B8FAF6 A%25B %0Ax\n"
        "[GNUPG:] VALIDSIG D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6\n",
        Outcome::kGood, "A%B \nx", "D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6"},
-      {"a second signature does not change the first one's verdict",
-       std::string(kGood) + "[GNUPG:] NEWSIG\n[GNUPG:] BADSIG 1111222233334444 Other\n",
-       Outcome::kGood, "T\xC3\xABst Signer <t@example.org>",
-       "D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const SignatureStatus status = formats::ReadSignatureStatus(c.lines);
+    const std::vector<SignatureStatus> read = formats::ReadSignatureStatus(c.lines);
+    ASSERT_EQ(read.size(), 1u);
+    const SignatureStatus& status = read.front();
     EXPECT_EQ(status.outcome, c.outcome);
     EXPECT_EQ(status.user_id, c.user_id);
     EXPECT_EQ(status.key, c.key);
   }
 }
 
+// Status lines of a signature that gpgv could not check for want of the key.
+constexpr const char* kNoKey =
+    "[GNUPG:] NEWSIG\n"
+    "[GNUPG:] ERRSIG 1111222233334444 22 8 00 1797466653 9 "
+    "AAAABBBBCCCCDDDDEEEEFFFF1111222233334444\n"
+    "[GNUPG:] NO_PUBKEY 1111222233334444\n";
+constexpr const char* kBad =
+    "[GNUPG:] NEWSIG\n"
+    "[GNUPG:] KEY_CONSIDERED D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6 0\n"
+    "[GNUPG:] BADSIG 04488ECF42B8FAF6 T\xC3\xABst Signer <t@example.org>\n";
+
+std::vector<Outcome> OutcomesOf(const std::vector<SignatureStatus>& statuses) {
+  std::vector<Outcome> outcomes;
+  for (const SignatureStatus& status : statuses) outcomes.push_back(status.outcome);
+  return outcomes;
+}
+
+TEST(SignatureStatus, EverySignatureOfOneVerificationCountsInItsOrder) {
+  const struct {
+    const char* name;
+    std::string lines;
+    std::vector<Outcome> outcomes;
+  } cases[] = {
+      {"a missing key before a bad signature",
+       std::string(kNoKey) + kBad,
+       {Outcome::kNoKey, Outcome::kBad}},
+      {"a bad signature before a missing key",
+       std::string(kBad) + kNoKey,
+       {Outcome::kBad, Outcome::kNoKey}},
+      {"good, then bad", std::string(kGood) + kBad, {Outcome::kGood, Outcome::kBad}},
+      {"three",
+       std::string(kNoKey) + kGood + kBad,
+       {Outcome::kNoKey, Outcome::kGood, Outcome::kBad}},
+      // Without NEWSIG lines, a verdict after a verdict is the next signature's.
+      {"no NEWSIG lines",
+       "[GNUPG:] ERRSIG 1111222233334444 22 8 00 1797466653 9 -\n"
+       "[GNUPG:] NO_PUBKEY 1111222233334444\n"
+       "[GNUPG:] BADSIG 04488ECF42B8FAF6 X\n",
+       {Outcome::kNoKey, Outcome::kBad}},
+      {"a revoked key after a good signature",
+       std::string(kGood) + "[GNUPG:] REVKEYSIG 3B10182BBB515CB2 R\n",
+       {Outcome::kGood, Outcome::kKeyRevoked}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<SignatureStatus> read = formats::ReadSignatureStatus(c.lines);
+    EXPECT_EQ(OutcomesOf(read), c.outcomes);
+    const bool rejects =
+        std::find(c.outcomes.begin(), c.outcomes.end(), Outcome::kBad) != c.outcomes.end() ||
+        std::find(c.outcomes.begin(), c.outcomes.end(), Outcome::kKeyRevoked) != c.outcomes.end();
+    EXPECT_EQ(analysis::SignaturesReject(read), rejects);
+  }
+  // The keys stay with their own signatures.
+  const std::vector<SignatureStatus> read =
+      formats::ReadSignatureStatus(std::string(kNoKey) + kGood);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].key, "AAAABBBBCCCCDDDDEEEEFFFF1111222233334444");
+  EXPECT_EQ(read[1].key, "D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6");
+  EXPECT_EQ(read[1].signature_id, "VAs8NdMVPlp6U8Fpt3zexSmlxJ4");
+}
+
+TEST(SignatureReport, TheSameSignatureFoundTwiceIsReportedOnceAndABadOneAlways) {
+  analysis::Signatures found;
+  analysis::AddSignatures(found, formats::ReadSignatureStatus(kGood));  // file.sig
+  analysis::AddSignatures(found, formats::ReadSignatureStatus(kGood));  // file.asc, the same
+  analysis::AddSignatures(found, formats::ReadSignatureStatus(std::string(kBad) + kBad));
+  EXPECT_EQ(OutcomesOf(found),
+            (std::vector<Outcome>{Outcome::kGood, Outcome::kBad, Outcome::kBad}));
+}
+
+SignatureStatus Status(Outcome outcome, std::string user_id, std::string key) {
+  SignatureStatus status = formats::StatusOf(outcome);
+  status.user_id = std::move(user_id);
+  status.key = std::move(key);
+  return status;
+}
+
+TEST(SignatureReport, AUserIdNeverBreaksTheLineNorTurnsItAround) {
+  // A user ID as an attacker would choose it: a key line of its own with another key's
+  // fingerprint, after each kind of line break and with a right-to-left override.
+  const std::string forged = "・署名の鍵：8258 30B0 BA6E 02FF 9142 C437 A18E E60E 6404 ABE9";
+  for (const std::string& brk :
+       {std::string("\n"), std::string("\r"), std::string("\r\n"), std::string("\xE2\x80\xA9"),
+        std::string("\xE2\x80\xA8"), std::string("\xC2\x85"), std::string("\xE2\x80\xAE")}) {
+    const std::string escaped_lines = "[GNUPG:] GOODSIG 04488ECF42B8FAF6 Evil Mirror" + brk +
+                                      forged +
+                                      "\n[GNUPG:] VALIDSIG "
+                                      "D7FFDCDEA2FC76932448EE4504488ECF42B8FAF6\n";
+    // GnuPG writes the control bytes of a user ID as %XX; the reader unescapes them.
+    std::string escaped;
+    for (const char ch : brk) {
+      const auto byte = static_cast<unsigned char>(ch);
+      if (byte < 0x20) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", byte);
+        escaped += hex;
+      } else {
+        escaped.push_back(ch);
+      }
+    }
+    std::string lines = escaped_lines;
+    lines.replace(lines.find(brk), brk.size(), escaped);
+    const std::vector<std::string> report =
+        analysis::SignatureLines("file.bin", formats::ReadSignatureStatus(lines));
+    ASSERT_EQ(report.size(), 2u) << lines;
+    EXPECT_EQ(report[0], "・署名(file.bin)：正しい署名です（Evil Mirror\xEF\xBF\xBD" +
+                             std::string(brk == "\r\n" ? "\xEF\xBF\xBD" : "") + forged + "）");
+    EXPECT_EQ(report[1], "・署名の鍵：D7FF DCDE A2FC 7693 2448 EE45 0448 8ECF 42B8 FAF6");
+  }
+}
+
 TEST(SignatureReport, LinesForEachVerdict) {
   struct Case {
-    std::optional<SignatureStatus> status;
+    SignatureStatus status;
     std::vector<std::string> lines;
     bool rejects;
   };
   const std::string fpr = "825830B0BA6E02FF9142C437A18EE60E6404ABE9";
   const std::string key = "・署名の鍵：8258 30B0 BA6E 02FF 9142 C437 A18E E60E 6404 ABE9";
   const Case cases[] = {
-      {SignatureStatus{Outcome::kGood, "Debian CD signing key <debian-cd@lists.debian.org>", fpr},
+      {Status(Outcome::kGood, "Debian CD signing key <debian-cd@lists.debian.org>", fpr),
        {"・署名(SHA256SUMS)：正しい署名です（Debian CD signing key "
         "<debian-cd@lists.debian.org>）",
         key},
        false},
-      {SignatureStatus{Outcome::kGoodKeyExpired, "A", fpr},
+      {Status(Outcome::kGoodKeyExpired, "A", fpr),
        {"・署名(SHA256SUMS)：正しい署名ですが、鍵の期限が切れています（A）", key},
        false},
-      {SignatureStatus{Outcome::kSignatureExpired, "A", fpr},
+      {Status(Outcome::kSignatureExpired, "A", fpr),
        {"・署名(SHA256SUMS)：署名の期限が切れています（A）", key},
        false},
-      {SignatureStatus{Outcome::kKeyRevoked, "A", fpr},
+      {Status(Outcome::kKeyRevoked, "A", fpr),
        {"・署名(SHA256SUMS)：鍵が失効しています！（A）", key},
        true},
-      {SignatureStatus{Outcome::kBad, "", fpr},
-       {"・署名(SHA256SUMS)：署名が正しくありません！", key},
-       true},
-      {SignatureStatus{Outcome::kNoKey, "", "A18EE60E6404ABE9"},
+      {Status(Outcome::kBad, "", fpr), {"・署名(SHA256SUMS)：署名が正しくありません！", key}, true},
+      {Status(Outcome::kNoKey, "", "A18EE60E6404ABE9"),
        {"・署名(SHA256SUMS)：鍵がないため確かめられません", "・署名の鍵：A18E E60E 6404 ABE9"},
        false},
-      {SignatureStatus{Outcome::kUnreadable, "", ""},
-       {"・署名(SHA256SUMS)：署名を読み取れません"},
+      {Status(Outcome::kUnreadable, "", ""), {"・署名(SHA256SUMS)：署名を読み取れません"}, false},
+      {formats::StatusOf(Outcome::kNoVerifier),
+       {"・署名(SHA256SUMS)：署名を確かめられません（gpgv がありません）"},
        false},
-      {std::nullopt, {"・署名(SHA256SUMS)：署名を確かめられません（gpgv がありません）"}, false},
+      {Status(Outcome::kFileChanged, "", fpr),
+       {"・署名(SHA256SUMS)：ファイルが変わったため確かめられません"},
+       false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(analysis::SignatureLines("SHA256SUMS", c.status), c.lines);
+    EXPECT_EQ(analysis::SignatureLines("SHA256SUMS", {c.status}), c.lines);
     EXPECT_EQ(analysis::SignatureRejects(c.status), c.rejects) << c.lines.front();
   }
 }

@@ -29,6 +29,11 @@ A line "OPERATION PATH WORD" hangs only a call made by a process whose command l
 once and is logged as "hang OPERATION PATH" in STATE_FOLDER/log. The kernel keeps no attributes
 or names for later: every look reaches the file system.
 
+Files that are one thing on the first open and another afterwards, as on a share that serves
+other bytes on each open: each line "PATH<TAB>SOURCE" of STATE_FOLDER/swaps makes the file PATH
+(in a writable folder) take the bytes of the host's file SOURCE when it is opened the second time;
+that open is logged as "swap PATH".
+
 Runs in the foreground until unmounted or terminated. Writes "ready" to STATE_FOLDER/log once
 the file system answers. Needs Debian's python3-fusepy (module fusepy) and a usable /dev/fuse.
 """
@@ -66,6 +71,7 @@ class FaultFs(Operations):
         self.now = time.time()
         self.hung = False
         self.fired = set()  # the armed hangs that have hung already
+        self.opens = {}  # path -> how often it has been opened, for the swaps
 
     # -- helpers ---------------------------------------------------------------------------
     def log(self, line):
@@ -117,6 +123,30 @@ class FaultFs(Operations):
             self.log("hang %s %s" % (operation, path))
             self.wait_for_release()
             return
+
+    def swaps(self):
+        try:
+            with open(os.path.join(self.state, "swaps")) as lines:
+                rules = [line.rstrip("\n").split("\t", 1) for line in lines]
+        except OSError:
+            return {}
+        return {rule[0]: rule[1] for rule in rules if len(rule) == 2}
+
+    def maybe_swap(self, path):
+        """Gives the file its second bytes at its second open, when a swap names it."""
+        source = self.swaps().get(path)
+        name = self.store_name(path)
+        if source is None or name is None:
+            return
+        with self.mutex:
+            self.opens[path] = self.opens.get(path, 0) + 1
+            if self.opens[path] != 2:
+                return
+        with open(source, "rb") as second:
+            data = bytearray(second.read())
+        with self.mutex:
+            self.store[name] = data
+        self.log("swap %s" % path)
 
     @staticmethod
     def folder_of(path):
@@ -170,6 +200,7 @@ class FaultFs(Operations):
         if path == "/no-open.bin":
             raise FuseOSError(errno.EACCES)
         self.attributes(path)
+        self.maybe_swap(path)
         return 0
 
     def read(self, path, size, offset, fh):

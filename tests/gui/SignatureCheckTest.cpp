@@ -64,6 +64,14 @@ std::string KeyLine(const std::string& key_name) {
   return "・署名の鍵：" + Grouped(Fixtures().Key(key_name).fingerprint);
 }
 
+const std::string kReplaced = "\xEF\xBF\xBD";  // U+FFFD
+const std::string kChangedBox = "ファイルが変わっています。もう一度ドロップして下さい。";
+const std::string kAgreeingBox = "ハッシュ値（MD5）が一致しました。";
+
+std::string NoKeyLine() {
+  return "・署名(file.bin)：鍵がないため確かめられません";
+}
+
 TEST_F(SignatureCheckTest, TheFilesOwnSignatureBesideItGivesEachVerdict) {
   const auto& ed = Fixtures().Key("ed25519");
   struct Case {
@@ -255,6 +263,13 @@ TEST_F(SignatureCheckTest, ASignatureDroppedOntoTheFieldIsCheckedOverTheHashedFi
               c.rejected ? std::vector<std::string>{kRejectedBox} : std::vector<std::string>{});
     EXPECT_TRUE(form.Button1.Enabled());
   }
+  // Once the report is cleared it describes no file: a signature has nothing to be checked over.
+  Click(form.Button1);
+  const std::vector<std::string> cleared = ReportLines();
+  boxes.clear();
+  ASSERT_TRUE(DropFiles(form.Edit1, {Place("ed25519.sig", "drops/again.sig")}));
+  EXPECT_EQ(ReportLines(), cleared);
+  EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST_F(SignatureCheckTest, AListDroppedOntoTheFieldIsTakenOnlyWhenItsSignatureAllowsIt) {
@@ -288,6 +303,14 @@ TEST_F(SignatureCheckTest, AListDroppedOntoTheFieldIsTakenOnlyWhenItsSignatureAl
   EXPECT_EQ(
       std::vector<std::string>(after.end() - 3, after.end()),
       (std::vector<std::string>{"・署名(SHA256SUMS)：" + good, KeyLine("ed25519"), kMatchLine}));
+  // The bad list before it still stands against this file: no box says that all is well.
+  EXPECT_EQ(Texts(), std::vector<std::string>{kRejectedBox});
+  // Once the file is analysed again, the good list alone decides.
+  form.Edit1.Clear();
+  form.AnalyzeFile(file);
+  boxes.clear();
+  ASSERT_TRUE(DropFiles(form.Edit1, {dir.File("drops/good/SHA256SUMS")}));
+  EXPECT_EQ(LastReportLine(), kMatchLine);
   EXPECT_EQ(Texts(), std::vector<std::string>{"ハッシュ値（MD5）が一致しました。"});
 }
 
@@ -329,16 +352,248 @@ TEST_F(SignatureCheckTest, AListDroppedWhileTheFileIsHashedHasItsLinesAfterTheHa
   });
   form.AnalyzeFile(big);
   ASSERT_TRUE(dropped);
-  // The list names another file: its first line's SHA-256 is taken, computed for the hashed file
-  // once its MD5 is done, and the two differ.
+  // The signed list names another file: its line is never taken for the hashed file, and its
+  // signature's lines still follow the hash line.
   const std::vector<std::string> lines = LinesAfterHashes();
   EXPECT_EQ(lines, (std::vector<std::string>{"・署名(SHA256SUMS)：正しい署名です（" +
                                                  Fixtures().Key("ed25519").user_id + "）",
-                                             KeyLine("ed25519"), kMismatchLine}));
+                                             KeyLine("ed25519")}));
+  EXPECT_EQ(form.Edit1.Text(), "");
   const std::vector<std::string> report = ReportLines();
   EXPECT_NE(std::find(report.begin(), report.end(), kHashLine + DigestOf(ContentsOf(big))),
             report.end())
       << "the hash line stays whole";
+}
+
+TEST_F(SignatureCheckTest, EverySignatureInTheFilesSignatureFileCountsInEitherOrder) {
+  // A signature by a key the user lacks before the publisher's, now bad, hides nothing; nor does
+  // the same in one armour.
+  const std::vector<std::string> missing_then_bad = {NoKeyLine(), KeyLine("missing"),
+                                                     "・署名(file.bin)：署名が正しくありません！",
+                                                     KeyLine("ed25519")};
+  const std::vector<std::string> bad_first = {"・署名(file.bin)：署名が正しくありません！",
+                                              KeyLine("ed25519")};
+  const struct {
+    const char* fixture;
+    const char* ending;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"missing-bad.sig", ".sig", missing_then_bad},
+      {"missing-bad.asc", ".asc", missing_then_bad},
+      {"bad-missing.sig", ".gpg", bad_first},
+      {"bad-missing.asc", ".asc", bad_first},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::filesystem::remove_all(PathOf(dir.File("case")));
+    const std::string file = Place("file.bin", "case/file.bin");
+    Place(c.fixture, std::string("case/file.bin") + c.ending);
+    boxes.clear();
+    form.Edit1.SetText(DigestOf(ContentsOf(file)));
+    form.AnalyzeFile(file);
+    std::vector<std::string> expected = c.lines;
+    expected.push_back(kMatchLine);
+    EXPECT_EQ(LinesAfterHashes(), expected);
+    EXPECT_EQ(Texts(), std::vector<std::string>{kRejectedBox}) << "never the agreeing box";
+  }
+}
+
+TEST_F(SignatureCheckTest, EverySignatureFileBesideTheFileIsCheckedAndTheSameSignatureOnce) {
+  const std::string good =
+      "・署名(file.bin)：正しい署名です（" + Fixtures().Key("ed25519").user_id + "）";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> placed;  // fixture, ending
+    std::vector<std::string> lines;
+    bool rejected;
+  } cases[] = {
+      {"a good .sig does not hide a bad .gpg",
+       {{"ed25519.sig", ".sig"}, {"bad.sig", ".gpg"}},
+       {good, KeyLine("ed25519"), "・署名(file.bin)：署名が正しくありません！", KeyLine("ed25519")},
+       true},
+      {"a missing key's .sig does not hide a bad .asc",
+       {{"missing.sig", ".sig"}, {"bad.asc", ".asc"}},
+       {NoKeyLine(), KeyLine("missing"), "・署名(file.bin)：署名が正しくありません！",
+        KeyLine("ed25519")},
+       true},
+      {"one signature, binary and armoured: one pair of lines",
+       {{"ed25519.sig", ".sig"}, {"ed25519-armoured.asc", ".asc"}},
+       {good, KeyLine("ed25519")},
+       false},
+      {"an unreadable .sig before a good .asc",
+       {{"notasig.sig", ".sig"}, {"rsa.asc", ".asc"}},
+       {"・署名(file.bin)：署名を読み取れません",
+        "・署名(file.bin)：正しい署名です（" + Fixtures().Key("rsa").user_id + "）",
+        KeyLine("rsa")},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(PathOf(dir.File("case")));
+    const std::string file = Place("file.bin", "case/file.bin");
+    for (const auto& [fixture, ending] : c.placed) Place(fixture, "case/file.bin" + ending);
+    boxes.clear();
+    form.Edit1.Clear();
+    form.AnalyzeFile(file);
+    EXPECT_EQ(LinesAfterHashes(), c.lines);
+    EXPECT_EQ(Texts(),
+              c.rejected ? std::vector<std::string>{kRejectedBox} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(SignatureCheckTest, AUserIdWritesNoReportLineOfItsOwn) {
+  // Its user ID holds LF, a forged key line, CR, U+2029 and a right-to-left override.
+  const std::string file = Place("file.bin", "file.bin");
+  Place("evil.sig", "file.bin.sig");
+  form.AnalyzeFile(file);
+  const std::string shown =
+      "Evil Mirror" + kReplaced + "・署名の鍵：0000 1111 2222 3333 4444 5555 6666 7777 8888 9999" +
+      kReplaced + " x" + kReplaced + " y" + kReplaced + " z <evil@example.org>";
+  EXPECT_EQ(LinesAfterHashes(),
+            (std::vector<std::string>{"・署名(file.bin)：正しい署名です（" + shown + "）",
+                                      KeyLine("evil")}));
+  for (const std::string& line : ReportLines())
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+}
+
+TEST_F(SignatureCheckTest, EverySignatureOfAListCountsAndNoneHidesAnother) {
+  const std::string good = "正しい署名です（" + Fixtures().Key("ed25519").user_id + "）";
+  const std::string sums = ContentsOf(Fixtures().File("SHA256SUMS"));
+  const std::string clear = ContentsOf(Fixtures().File("CHECKSUM"));
+  struct Case {
+    const char* what;
+    std::string list_name;
+    std::string list;                                         // the list's bytes
+    std::vector<std::pair<std::string, std::string>> placed;  // fixture, name beside it ("" empty)
+    std::vector<std::string> lines;
+    bool filled;
+  };
+  const std::vector<Case> cases = {
+      {"an empty .sign before a bad .gpg",
+       "SHA256SUMS",
+       ContentsOf(Fixtures().File("SHA256SUMS-changed")),
+       {{"", "SHA256SUMS.sign"}, {"SHA256SUMS-changed.sig", "SHA256SUMS.gpg"}},
+       {"・署名(SHA256SUMS)：署名を読み取れません", "・署名(SHA256SUMS)：署名が正しくありません！",
+        KeyLine("ed25519")},
+       false},
+      {"a clear-signed block appended to a list does not hide the signature beside it",
+       "SHA256SUMS",
+       sums + clear,
+       {{"SHA256SUMS.sig", "SHA256SUMS.sig"}},
+       {"・署名(SHA256SUMS)：" + good, KeyLine("ed25519"),
+        "・署名(SHA256SUMS)：署名が正しくありません！", KeyLine("ed25519")},
+       false},
+      {"two signatures in one clear-signed armour, its text changed",
+       "CHECKSUM",
+       ContentsOf(Fixtures().File("CHECKSUM-two-bad")),
+       {},
+       {"・署名(CHECKSUM)：鍵がないため確かめられません", KeyLine("missing"),
+        "・署名(CHECKSUM)：署名が正しくありません！", KeyLine("ed25519")},
+       false},
+      {"two signatures in one clear-signed armour, one good",
+       "CHECKSUM",
+       ContentsOf(Fixtures().File("CHECKSUM-two")),
+       {},
+       {"・署名(CHECKSUM)：鍵がないため確かめられません", KeyLine("missing"),
+        "・署名(CHECKSUM)：" + good, KeyLine("ed25519")},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(PathOf(dir.File("case")));
+    const std::string file = Place("file.bin", "case/file.bin");
+    dir.Write("case/" + c.list_name, c.list);
+    for (const auto& [fixture, name] : c.placed) {
+      if (fixture.empty()) {
+        dir.Write("case/" + name, "");
+      } else {
+        Place(fixture, "case/" + name);
+      }
+    }
+    boxes.clear();
+    form.Edit1.Clear();
+    form.AnalyzeFile(file);
+    std::vector<std::string> expected = c.lines;
+    if (c.filled) expected.push_back(kMatchLine);
+    EXPECT_EQ(LinesAfterHashes(), expected);
+    EXPECT_EQ(form.Edit1.Text().empty(), !c.filled);
+    EXPECT_EQ(Texts(), c.filled ? std::vector<std::string>{kAgreeingBox}
+                                : std::vector<std::string>{kRejectedBox});
+  }
+}
+
+TEST_F(SignatureCheckTest, ARejectionLastsUntilAnotherFileIsAnalysed) {
+  const std::string file = Place("file.bin", "file.bin");
+  Place("bad.asc", "file.bin.asc");
+  form.AnalyzeFile(file);
+  ASSERT_EQ(Texts(), std::vector<std::string>{kRejectedBox});
+  // Compare with the right digest typed in: the line says so, the box stays a warning.
+  boxes.clear();
+  form.Edit1.SetText(DigestOf(ContentsOf(file)));
+  Click(form.Button7);
+  EXPECT_EQ(LastReportLine(), kMatchLine);
+  EXPECT_EQ(Texts(), std::vector<std::string>{kRejectedBox});
+  // A good signed list dropped onto the field: its digest agrees, and still no agreeing box.
+  Place("SHA256SUMS", "drops/SHA256SUMS");
+  Place("SHA256SUMS.sig", "drops/SHA256SUMS.sig");
+  boxes.clear();
+  ASSERT_TRUE(DropFiles(form.Edit1, {dir.File("drops/SHA256SUMS")}));
+  EXPECT_EQ(LastReportLine(), kMatchLine);
+  EXPECT_EQ(Texts(), std::vector<std::string>{kRejectedBox});
+  // A good signature dropped onto the field does not lift it either.
+  boxes.clear();
+  ASSERT_TRUE(DropFiles(form.Edit1, {Place("ed25519.sig", "drops/good.sig")}));
+  boxes.clear();
+  Click(form.Button7);
+  EXPECT_EQ(LastReportLine(), kMatchLine);
+  EXPECT_EQ(Texts(), std::vector<std::string>{kRejectedBox});
+  // Another file, unsigned: the agreeing box comes again.
+  const std::string other = Place("file.bin", "other/file.bin");
+  boxes.clear();
+  form.AnalyzeFile(other);
+  EXPECT_EQ(LastReportLine(), kMatchLine);
+  EXPECT_EQ(Texts(), std::vector<std::string>{kAgreeingBox});
+}
+
+TEST_F(SignatureCheckTest, ASignedCompanionGivesOnlyTheLineThatNamesTheFile) {
+  // The publisher's signed companion of another release, renamed for this one: its only line
+  // names the other release's file.
+  const std::string file = Place("file.bin", "tool-1.1.bin");
+  Place("SHA256SUMS", "tool-1.1.bin.md5");
+  Place("SHA256SUMS.sig", "tool-1.1.bin.md5.sig");
+  form.AnalyzeFile(file);
+  EXPECT_EQ(form.Edit1.Text(), "") << "the other release's digest is not taken";
+  EXPECT_EQ(LinesAfterHashes(),
+            (std::vector<std::string>{"・署名(tool-1.1.bin.md5)：正しい署名です（" +
+                                          Fixtures().Key("ed25519").user_id + "）",
+                                      KeyLine("ed25519")}));
+  EXPECT_TRUE(boxes.boxes().empty());
+  // Unsigned, a companion still gives its first line.
+  std::filesystem::remove(PathOf(dir.File("tool-1.1.bin.md5.sig")));
+  form.AnalyzeFile(file);
+  EXPECT_FALSE(form.Edit1.Text().empty());
+  EXPECT_EQ(LastReportLine(), kMatchLine);
+}
+
+TEST_F(SignatureCheckTest, AFileChangedSinceItsDigestGetsNoVerdictAndNoShaDigest) {
+  const std::string file = Place("file.bin", "file.bin");
+  form.AnalyzeFile(file);
+  // Other bytes now stand under the name whose digest the report holds.
+  dir.Write("file.bin", ContentsOf(file) + "x");
+  boxes.clear();
+  ASSERT_TRUE(DropFiles(form.Edit1, {Place("ed25519.sig", "drops/file.bin.sig")}));
+  EXPECT_EQ(LinesAfterHashes(),
+            std::vector<std::string>{"・署名(file.bin)：ファイルが変わったため確かめられません"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{kChangedBox});
+  EXPECT_EQ(boxes.boxes()[0].caption, "警告");
+  // A SHA-256 digest asked for now: no line and no comparison.
+  const std::vector<std::string> before = ReportLines();
+  boxes.clear();
+  form.Edit1.SetText(std::string(64, 'a'));
+  Click(form.Button7);
+  EXPECT_EQ(ReportLines(), before);
+  EXPECT_EQ(Texts(), std::vector<std::string>{kChangedBox});
+  EXPECT_TRUE(form.Button1.Enabled());
 }
 
 }  // namespace

@@ -68,8 +68,11 @@ declare -A user_id=(
   [sigexpired]='Expired Signature <sigexpired@example.org>'
   [subkey]='Subkey Signer <subkey@example.org>'
   [missing]='Missing Key <missing@example.org>'
+  # A user ID that would write report lines of its own: a line break (LF, then CR), a paragraph
+  # separator and a right-to-left override, with a key line of another key's fingerprint.
+  [evil]=$'Evil Mirror\n\xe3\x83\xbb\xe7\xbd\xb2\xe5\x90\x8d\xe3\x81\xae\xe9\x8d\xb5\xef\xbc\x9a0000 1111 2222 3333 4444 5555 6666 7777 8888 9999\r x\xe2\x80\xa9 y\xe2\x80\xae z <evil@example.org>'
 )
-keys=(ed25519 rsa keyexpired revoked sigexpired subkey missing)
+keys=(ed25519 rsa keyexpired revoked sigexpired subkey missing evil)
 declare -A fingerprint signing_fingerprint sign_time
 
 make_gpg --quick-generate-key "${user_id[ed25519]}" ed25519 sign never
@@ -79,6 +82,7 @@ make_gpg --quick-generate-key "${user_id[revoked]}" ed25519 sign never
 make_gpg "$(at $past)" --quick-generate-key "${user_id[sigexpired]}" ed25519 sign never
 make_gpg --quick-generate-key "${user_id[subkey]}" ed25519 cert never
 make_gpg --quick-generate-key "${user_id[missing]}" ed25519 sign never
+make_gpg --quick-generate-key "${user_id[evil]}" ed25519 sign never
 
 # Fingerprints as the colon listing gives them: the primary's first, then each subkey's.
 fingerprints_of() {
@@ -124,6 +128,19 @@ done
 sign ed25519 "$out/bad.sig" "$out/other.bin" --detach-sign
 sign ed25519 "$out/bad.asc" "$out/other.bin" --detach-sign --armor
 rm "$out/other.bin"
+# Two signatures in one file, in both orders: one by a key the user lacks, one bad; binary, and
+# in one armour.
+armour() {
+  printf -- '-----BEGIN PGP SIGNATURE-----\n\n'
+  base64 -w 64
+  printf -- '-----END PGP SIGNATURE-----\n'
+}
+cat "$out/missing.sig" "$out/bad.sig" >"$out/missing-bad.sig"
+cat "$out/bad.sig" "$out/missing.sig" >"$out/bad-missing.sig"
+armour <"$out/missing-bad.sig" >"$out/missing-bad.asc"
+armour <"$out/bad-missing.sig" >"$out/bad-missing.asc"
+# The very signature of ed25519.sig, armoured: the same signature in two files.
+armour <"$out/ed25519.sig" >"$out/ed25519-armoured.asc"
 printf 'This is no signature: only words, as a file of the wrong kind would hold.\n' \
     >"$out/notasig.sig"
 # Armour around more than a megabyte of base64 (of the data file's bytes).
@@ -154,6 +171,14 @@ rm "$out/CHECKSUM.text"
 } >"$out/CHECKSUM-added"
 sed "s/^SHA256 (file.bin) = $digest\$/SHA256 (file.bin) = $wrong/" "$out/CHECKSUM" \
     >"$out/CHECKSUM-bad"
+# One clear-signed armour with two signatures (the missing key's and the good key's), its signed
+# text then changed: one signature cannot be checked, the other is bad.
+printf 'SHA256 (file.bin) = %s\n' "$digest" >"$out/CHECKSUM.text"
+make_gpg --local-user "${signing_fingerprint[missing]}!" --local-user \
+    "${signing_fingerprint[ed25519]}!" --output "$out/CHECKSUM-two" --clearsign "$out/CHECKSUM.text"
+rm "$out/CHECKSUM.text"
+sed "s/^SHA256 (file.bin) = $digest\$/SHA256 (file.bin) = $wrong/" "$out/CHECKSUM-two" \
+    >"$out/CHECKSUM-two-bad"
 cmp -s "$out/CHECKSUM" "$out/CHECKSUM-bad" && { echo "make-signatures: CHECKSUM-bad" >&2; exit 1; }
 
 # The revocation that gpg wrote at the key's making, imported only now that its signatures are
@@ -180,8 +205,12 @@ cp "$list_home/pubring.kbx" "$out/keyring/pubring.kbx"
     primary=$(awk -F: '$1 == "fpr" { print $10; exit }' <<<"$listing")
     uid=$(awk -F: '$1 == "uid" { print $10; exit }' <<<"$listing")
     signing=${signing_fingerprint[$key]}
-    # The colon listing writes bytes that would break its fields as \xNN.
-    printf '%s\t%s\t%s\t%b\n' "$key" "$primary" "${signing: -16}" "$uid"
+    # The colon listing writes bytes that would break its fields as \xNN; the evil key's stay
+    # so, as their bytes would break the lines of this file.
+    format='%s\t%s\t%s\t%b\n'
+    [ "$key" = evil ] && format='%s\t%s\t%s\t%s\n'
+    # shellcheck disable=SC2059
+    printf "$format" "$key" "$primary" "${signing: -16}" "$uid"
   done
 } >"$out/keys.txt"
 
@@ -224,7 +253,12 @@ for form in sig asc; do
   expect "sigexpired.$form" file.bin EXPSIG
   expect "missing.$form" file.bin ERRSIG NO_PUBKEY
   expect "bad.$form" file.bin BADSIG
+  expect "evil.$form" file.bin GOODSIG VALIDSIG
+  expect "missing-bad.$form" file.bin ERRSIG NO_PUBKEY BADSIG
+  # gpgv stops at a bad signature: what follows it is not checked.
+  expect "bad-missing.$form" file.bin BADSIG
 done
+expect ed25519-armoured.asc file.bin GOODSIG VALIDSIG
 expect notasig.sig file.bin NODATA
 expect toolarge.asc file.bin
 expect SHA256SUMS.sig SHA256SUMS GOODSIG VALIDSIG
@@ -234,6 +268,8 @@ expect SHA256SUMS-revoked.sig SHA256SUMS-revoked REVKEYSIG
 expect CHECKSUM '' GOODSIG VALIDSIG
 expect CHECKSUM-added '' GOODSIG VALIDSIG
 expect CHECKSUM-bad '' BADSIG
+expect CHECKSUM-two '' ERRSIG NO_PUBKEY GOODSIG VALIDSIG
+expect CHECKSUM-two-bad '' ERRSIG NO_PUBKEY BADSIG
 if [ "$failures" -ne 0 ]; then
   echo "make-signatures: $failures checks of the made signatures failed" >&2
   exit 1

@@ -141,6 +141,15 @@ void FaultFs::HangOn(std::string_view operation, std::string_view name) const {
       << std::string(operation) << " /" << std::string(name) << "\n";
 }
 
+void FaultFs::SwapOnSecondOpen(std::string_view name, const std::string& source) const {
+  std::ofstream(state_ + "/swaps", std::ios::app)
+      << "/" << std::string(name) << "\t" << source << "\n";
+}
+
+bool FaultFs::Swapped() const {
+  return LogHas("swap ");
+}
+
 void FaultFs::ReleaseHang() const {
   std::ofstream(state_ + "/release") << "go\n";
 }

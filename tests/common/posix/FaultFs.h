@@ -32,6 +32,12 @@ class FaultFs {
   // hang until ReleaseHang or the bound, once.
   void HangOn(std::string_view operation, std::string_view name) const;
 
+  // Makes the file `name` ("plain/<name>") take the bytes of the host's file `source` when it is
+  // opened the second time, as a share does that serves other bytes on each open.
+  void SwapOnSecondOpen(std::string_view name, const std::string& source) const;
+  // Whether a swap has happened.
+  bool Swapped() const;
+
   // Waits until a call has begun to hang (a read of hang-at-4m.bin, or one armed with HangOn);
   // false if none did within `limit`.
   bool WaitForHang(std::chrono::milliseconds limit) const;

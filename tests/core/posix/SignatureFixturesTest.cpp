@@ -101,7 +101,9 @@ TEST(SignatureFixtures, EverySignatureGivesItsVerdictAndSignerThroughTheStatusRe
       SCOPED_TRACE(std::string(c.signature) + " with " + keyring);
       const std::string data = *c.data ? fixtures.File(c.data) : std::string();
       const std::string lines = GpgvStatus(keyring, fixtures.File(c.signature), data);
-      const formats::SignatureStatus status = formats::ReadSignatureStatus(lines);
+      const std::vector<formats::SignatureStatus> read = formats::ReadSignatureStatus(lines);
+      ASSERT_EQ(read.size(), 1u) << lines;
+      const formats::SignatureStatus& status = read.front();
       EXPECT_EQ(status.outcome, c.outcome) << lines;
       const std::string key = c.key ? fixtures.Key(c.key).fingerprint : std::string();
       EXPECT_EQ(status.key, key) << lines;
@@ -109,6 +111,40 @@ TEST(SignatureFixtures, EverySignatureGivesItsVerdictAndSignerThroughTheStatusRe
       EXPECT_EQ(status.user_id, user) << lines;
     }
   }
+}
+
+TEST(SignatureFixtures, EverySignatureInOneFileIsReadFromGpgvsStatusLines) {
+  SUMVERA_NEED_SIGNATURE_FIXTURES();
+  const SignatureFixtures& fixtures = Fixtures();
+  const struct {
+    const char* signature;
+    const char* data;
+    std::vector<Outcome> outcomes;
+  } cases[] = {
+      {"missing-bad.sig", "file.bin", {Outcome::kNoKey, Outcome::kBad}},
+      {"missing-bad.asc", "file.bin", {Outcome::kNoKey, Outcome::kBad}},
+      {"bad-missing.sig", "file.bin", {Outcome::kBad}},
+      {"CHECKSUM-two", "", {Outcome::kNoKey, Outcome::kGood}},
+      {"CHECKSUM-two-bad", "", {Outcome::kNoKey, Outcome::kBad}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signature);
+    const std::string data = *c.data ? fixtures.File(c.data) : std::string();
+    const std::string lines = GpgvStatus(fixtures.Keyring(), fixtures.File(c.signature), data);
+    std::vector<Outcome> outcomes;
+    for (const auto& status : formats::ReadSignatureStatus(lines))
+      outcomes.push_back(status.outcome);
+    EXPECT_EQ(outcomes, c.outcomes) << lines;
+  }
+  // The same signature, binary and armoured, has the same name; another signature another.
+  const auto id = [&](const char* signature) {
+    const auto read = formats::ReadSignatureStatus(
+        GpgvStatus(fixtures.Keyring(), fixtures.File(signature), fixtures.File("file.bin")));
+    return read.size() == 1 ? read.front().signature_id : std::string("(not one signature)");
+  };
+  EXPECT_FALSE(id("ed25519.sig").empty());
+  EXPECT_EQ(id("ed25519.sig"), id("ed25519-armoured.asc"));
+  EXPECT_NE(id("ed25519.sig"), id("rsa.sig"));
 }
 
 TEST(SignatureFixtures, KeysAreTheOnesAskedForWithPrimaryFingerprintsAndSigningKeyIds) {
@@ -127,6 +163,12 @@ TEST(SignatureFixtures, KeysAreTheOnesAskedForWithPrimaryFingerprintsAndSigningK
       {"sigexpired", "Expired Signature <sigexpired@example.org>", false},
       {"subkey", "Subkey Signer <subkey@example.org>", true},
       {"missing", "Missing Key <missing@example.org>", false},
+      // As GnuPG's colon listing escapes it: its line breaks would break keys.txt.
+      {"evil",
+       "Evil Mirror\\n\xE3\x83\xBB\xE7\xBD\xB2\xE5\x90\x8D\xE3\x81\xAE\xE9\x8D\xB5\xEF\xBC\x9A"
+       "0000 1111 2222 3333 4444 5555 6666 7777 8888 9999\\r x\xE2\x80\xA9 y\xE2\x80\xAE z "
+       "<evil@example.org>",
+       false},
   };
   EXPECT_EQ(fixtures.keys().size(), std::size(cases));
   std::vector<std::string> seen;
