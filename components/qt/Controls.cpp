@@ -294,8 +294,20 @@ TForm::Impl::~Impl() = default;
 
 bool TForm::Impl::event(QEvent* event) {
   const bool handled = QWidget::event(event);
-  if (event->type() == QEvent::WindowActivate && form_.OnActivate) form_.OnActivate();
+  if (event->type() == QEvent::WindowActivate) RaiseActivateFromLoop();
   return handled;
+}
+
+void TForm::Impl::RaiseActivateFromLoop() {
+  // The activation comes within the delivery of the display's events; its handler may run long
+  // and handle events itself (the first analysis), so it runs from the loop, where a close that
+  // comes meanwhile is delivered like any other event.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (form_.OnActivate) form_.OnActivate();
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm::Impl::closeEvent(QCloseEvent* event) {

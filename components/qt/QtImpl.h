@@ -34,5 +34,7 @@ struct TForm::Impl : QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void RaiseActivateFromLoop();
+
   TForm& form_;
 };

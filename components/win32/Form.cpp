@@ -19,6 +19,8 @@ constexpr DWORD kFormStyle =
 constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 // Posted by the application's Run: the form takes the foreground once the event loop runs.
 constexpr UINT kActivateOnceRunning = WM_APP + 1;
+// The form's OnActivate, posted by its WM_ACTIVATE: raised from the message loop.
+constexpr UINT kRaiseActivate = WM_APP + 2;
 
 // The forms that exist, oldest first (the program makes one; tests make one after another).
 std::vector<TForm::Impl*>& LiveForms() {
@@ -191,8 +193,14 @@ LRESULT TForm::Impl::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         } else {
           SetFocus(hwnd);
         }
-        if (owner.OnActivate) owner.OnActivate();
+        // The handler may run long and handle messages itself (the first analysis); the
+        // activation may come within the handling of a display event, where a close that came
+        // meanwhile would wait for the handler. It runs from the message loop instead.
+        PostMessageW(hwnd, kRaiseActivate, 0, 0);
       }
+      return 0;
+    case kRaiseActivate:
+      if (owner.OnActivate) owner.OnActivate();
       return 0;
     case WM_SETFOCUS:
       // The window itself has the focus (after it was restored): its control takes it.

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The whole program, closed while a look at its file's medium hangs, ends at once with status 0.
 
-Usage: close_while_hanging.py [--wine] [--repeat N] SUMVERA FAULTFS_SCRIPT [CASE...]
+Usage: close_while_hanging.py [--wine] [--start] [--repeat N] [--busy CORES] SUMVERA FAULTFS_SCRIPT
+                              [CASE...]
 
 Starts a virtual X display (Xvfb), and for each case the fault file system (FAULTFS_SCRIPT) with
 a hang armed on one name and call, and SUMVERA: on a file whose read hangs at 4 MiB, on a file
@@ -23,6 +24,13 @@ program, under Wine in the tests' prefix (tests/windows/wine-env.sh) on the same
 kernel keeps a process whose thread waits for FUSE until the call returns, so the program counts
 as ended once its window and all its other threads have gone, and must then end with status 0 as
 soon as the call is released.
+
+With --start, the cases are instead the program's start on a file whose status, opening or folder
+listing hangs, closed at one of many points from the moment its window appears (before its first
+activation, during it, while its first looks wait on the call, and 2 s on), whether or not the
+call has been met by then: the close must end it at once wherever it falls. --busy CORES (core
+numbers, comma-separated) runs the program on those cores alone, with a busy loop on each all the
+while.
 
 Exit status: 0 passed, 1 failed, 77 this machine cannot run the test (the reason is printed).
 """
@@ -58,13 +66,16 @@ class Case:
     head start meets it before the window can take the file over."""
 
     def __init__(self, name, hang, start=None, files=(), action=None, target=None,
-                 slow_window=False, signed=()):
+                 slow_window=False, signed=(), close_after=None):
         self.name, self.hang, self.start = name, hang, start
         self.files, self.action, self.target = files, action, target
         self.slow_window = slow_window
         # Signature fixtures copied into the mount ((fixture, name) pairs), with the keyring
         # there as well (GNUPGHOME).
         self.signed = signed
+        # Seconds from the window's appearance to the close, sent whether or not the call hangs by
+        # then; None: the close once the call hangs.
+        self.close_after = close_after
 
 
 CASES = [
@@ -96,6 +107,15 @@ CASES = [
 ]
 # Where the signature fixtures are made (tests/support/make-signatures.sh), once a run.
 FIXTURES = None
+# The start closed at many points: the window appears before it is mapped, activated and has begun
+# its first looks, which the head start's own reading meets too; the points are spread over all of
+# that, and 2 s on, when every look waits on the call.
+START_HANGS = [("status", "getattr /plain/a.bin"), ("open", "open /plain/a.bin"),
+               ("listing", "readdir /plain")]
+START_POINTS = [0, 0.01, 0.02, 0.04, 0.07, 0.1, 0.15, 0.2, 0.3, 0.45, 0.7, 1.0, 2.0]
+START_CASES = [Case("start-%s-%dms" % (kind, round(after * 1000)), hang, start="plain/a.bin",
+                    close_after=after)
+               for kind, hang in START_HANGS for after in START_POINTS]
 # In a slow-window case the display answers nobody until the head start has met the hanging call,
 # but for this long at most.
 SLOW_WINDOW_LIMIT = 10
@@ -318,7 +338,7 @@ def check_nothing_left(case, markers, temporary_folders, state, wine, there_befo
     return True
 
 
-def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=None):
+def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=None, cores=None):
     """One case on a fresh mount and a fresh program; True when it passed. With `wine` (the
     environment of the tests' Wine prefix), PROGRAM is the Windows program, run under Wine on the
     mount's Unix path."""
@@ -386,6 +406,8 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
         arguments = [program] + ([os.path.join(mount, case.start)] if case.start else [])
         if wine is not None:
             arguments = ["wine", program] + [dos_path(path) for path in arguments[1:]]
+        if cores is not None:
+            arguments = ["taskset", "-c", cores] + arguments
         # As the file system logs it: the operation and the path, without the caller's word.
         hang_line = "hang " + " ".join((case.hang or "").split()[:2])
         if case.slow_window:
@@ -410,7 +432,11 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
             print("FAILED: %s: the program's window was not found" % case.name)
             return False
 
-        if case.action == "save":
+        if case.close_after is not None:
+            time.sleep(case.close_after)
+            reached = True
+            met = log_has(hang_line)
+        elif case.action == "save":
             # The analysis of a small file ends at once; MD5 Save is clicked until its write
             # begins, since the button is enabled only once the analysis has ended.
             def saving():
@@ -435,7 +461,11 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
                   % (case.name, case.hang or "the read at 4 MiB"))
             return False
 
-        time.sleep(0.3)  # the program is waiting on the call now
+        if case.close_after is None:
+            time.sleep(0.3)  # the program is waiting on the call now
+        elif not met:
+            print("%s: closed %.3f s after its window appeared, before %s was met"
+                  % (case.name, case.close_after, case.hang))
         closed = time.monotonic()
         close_window(connection, window)
         # The keyring's name in the verifier's arguments: as it is, or as Wine shows it (Z:).
@@ -509,16 +539,26 @@ def main():
         at = arguments.index("--repeat")
         repeat = int(arguments[at + 1])
         del arguments[at:at + 2]
-    arguments = [argument for argument in arguments if argument != "--wine"]
+    cores = None
+    if "--busy" in arguments:
+        at = arguments.index("--busy")
+        cores = arguments[at + 1]
+        del arguments[at:at + 2]
+    start = "--start" in arguments
+    arguments = [argument for argument in arguments if argument not in ("--wine", "--start")]
     if len(arguments) < 2:
         print(__doc__)
         return 2
     program, faultfs = os.path.abspath(arguments[0]), arguments[1]
     chosen = arguments[2:]
-    cases = [case for case in CASES if not chosen or case.name in chosen]
+    # A start case named without its point (start-status) runs at every point.
+    cases = [case for case in (START_CASES if start else CASES)
+             if not chosen or case.name in chosen or case.name.rsplit("-", 1)[0] in chosen]
     if not cases:
         print("no such case; the cases: " + " ".join(case.name for case in CASES))
         return 2
+    if cores is not None and shutil.which("taskset") is None:
+        skip("taskset is missing (Debian: util-linux)")
     if shutil.which("Xvfb") is None:
         skip("Xvfb is missing (Debian: xvfb)")
     try:
@@ -539,19 +579,24 @@ def main():
 
     scratch = tempfile.mkdtemp(prefix="sumvera-close-")
     xvfb = None
+    busy = [subprocess.Popen(["taskset", "-c", core, sys.executable, "-c", "while True: pass"])
+            for core in (cores.split(",") if cores else [])]
     try:
         xvfb, display, connection = start_display(scratch)
         if xvfb is None:
             skip("Xvfb did not start")
         failed = [case.name for case in cases for attempt in range(repeat)
                   if not run_case(case, program, faultfs, display, connection,
-                                  os.path.join(scratch, str(attempt)), xvfb, environment)]
+                                  os.path.join(scratch, str(attempt)), xvfb, environment, cores)]
         if failed:
             print("FAILED: " + " ".join(failed))
             return 1
         print("PASSED (%d cases, %d runs each)" % (len(cases), repeat))
         return 0
     finally:
+        for loop in busy:
+            loop.kill()
+            loop.wait()
         if xvfb is not None:
             xvfb.terminate()
             xvfb.wait()

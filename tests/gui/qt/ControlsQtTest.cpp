@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FormFixture.h"
+#include "WindowDriver.h"
 #include "components/qt/QtAccess.h"
 
 namespace {
@@ -33,6 +34,26 @@ TEST(ControlsQtTest, TheReportsCursorIsTheViewportsWaitOrTextCursor) {
   memo.SetCursor(TCursor::crDefault);
   EXPECT_EQ(viewport.cursor().shape(), Qt::IBeamCursor);
   EXPECT_EQ(memo.Cursor(), TCursor::crDefault);
+}
+
+TEST(ControlsQtTest, TheActivationsHandlerRunsOnceTheActivationsDeliveryHasReturned) {
+  // Qt delivers the activation from within its handling of the display's events: a long handler
+  // (the first analysis) must not run in there.
+  TForm form;
+  int activations = 0;
+  bool within_delivery = false;
+  bool delivering = false;
+  form.OnActivate = [&] {
+    ++activations;
+    within_delivery = delivering;
+  };
+  QEvent activate(QEvent::WindowActivate);
+  delivering = true;
+  QCoreApplication::sendEvent(&NativeWidget(form), &activate);
+  delivering = false;
+  ASSERT_TRUE(WaitUntil([&] { return activations > 0; }));
+  EXPECT_FALSE(within_delivery);
+  EXPECT_EQ(activations, 1);
 }
 
 TEST(ControlsQtTest, KeyHandlersSeeTheLetterInUpperCaseWhateverTheShiftState) {

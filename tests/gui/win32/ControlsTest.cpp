@@ -226,8 +226,27 @@ TEST_F(ControlsWin32Test, TheFocusComesBackWithTheWindowsActivation) {
   int activations = 0;
   form.OnActivate = [&] { ++activations; };
   form.BringToFront();
-  ASSERT_TRUE(WaitUntil([&] { return GetActiveWindow() == form.Window(); }));
+  ASSERT_TRUE(WaitUntil([&] { return GetActiveWindow() == form.Window() && activations > 0; }));
   EXPECT_TRUE(HasFocus(form.Memo1));
+  EXPECT_EQ(activations, 1);
+}
+
+TEST_F(ControlsWin32Test, TheActivationsHandlerRunsOnceTheActivatingMessageHasReturned) {
+  // The system sends WM_ACTIVATE from within its own handling of a display event (Wine's X11
+  // driver does, for a focus given from outside), where nothing else of the display is handled
+  // until it returns: a long handler must not run in there.
+  int activations = 0;
+  bool within_message = false;
+  bool sending = false;
+  form.OnActivate = [&] {
+    ++activations;
+    within_message = sending;
+  };
+  sending = true;
+  SendMessageW(form.Window(), WM_ACTIVATE, WA_ACTIVE, 0);
+  sending = false;
+  ASSERT_TRUE(WaitUntil([&] { return activations > 0; }));
+  EXPECT_FALSE(within_message);
   EXPECT_EQ(activations, 1);
 }
 
