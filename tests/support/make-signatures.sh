@@ -20,7 +20,11 @@ done
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 stamp="$out/.complete"
-[ -f "$stamp" ] && exit 0
+# The stamp names the script that made the folder: fixtures made by another version of it (a build
+# tree kept across changes) are made again.
+made_by=$(sha256sum "$0" | cut -d' ' -f1)
+[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$made_by" ] && exit 0
+rm -f "$stamp"
 
 # A folder left half made by an earlier run: what this script makes is made again.
 rm -rf "$out/keyring" "$out/homes" "$out"/*.sig "$out"/*.asc "$out/file.bin" "$out/other.bin" \
@@ -274,4 +278,4 @@ if [ "$failures" -ne 0 ]; then
   echo "make-signatures: $failures checks of the made signatures failed" >&2
   exit 1
 fi
-touch "$stamp"
+echo "$made_by" >"$stamp"
