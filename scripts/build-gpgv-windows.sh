@@ -38,14 +38,17 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
 source_package=gnupg2
-# The GnuPG of the release that builds it: on Debian 12, 2.2.40 with this project's change that
-# hashes a detached signature's data in blocks (as 2.2.41 and later do themselves; 2.2.40 hashes it
-# byte by byte, three times slower than Sumvera reads), on Debian 13, 2.4.7 as it is.
+# The GnuPG of the release that builds it: on Debian 12, 2.2.40 with this project's changes that
+# hash a detached signature's data in blocks (as 2.2.41 and later do themselves; 2.2.40 hashes it
+# byte by byte, three times slower than Sumvera reads) and read input in 1 MiB blocks (2.2.40
+# reads 8 KiB at a time, and under Wine each read of the program's input is a round trip), on
+# Debian 13, 2.4.7 as it is.
 # shellcheck disable=SC1091
 release=$(. /etc/os-release && echo "${VERSION_ID:-}")
 case "$release" in
   12) upstream_version=2.2.40
-      patches=("$(dirname "$script")/gnupg/2.2.40-hash-in-blocks.patch") ;;
+      patches=("$(dirname "$script")/gnupg/2.2.40-hash-in-blocks.patch"
+               "$(dirname "$script")/gnupg/2.2.40-read-in-large-blocks.patch") ;;
   13) upstream_version=2.4.7
       patches=() ;;
   *) echo "$0: no GnuPG version is chosen for Debian release '$release' (12 or 13)" >&2
@@ -309,7 +312,7 @@ cp "$src_dir/COPYING.LGPL21" "$stage/COPYING.LGPL21"
   echo "package $source_package, version $version (Debian $release), and linked statically with:"
   for linked in "${linked_sources[@]}"; do echo "  ${linked% *}, version ${linked#* }"; done
   for patch in "${patches[@]}"; do
-    echo "One change of Sumvera's own is applied to that source: $(basename "$patch"), given in"
+    echo "A change of Sumvera's own is applied to that source: $(basename "$patch"), given in"
     echo "full at the end of this file."
   done
   echo "It is free software under the GNU General Public License, version 3 or later (COPYING);"

@@ -5,7 +5,10 @@
 // back into exactly the bytes given. The child inherits its three standard handles and the status
 // channel's write end and nothing else (PROC_THREAD_ATTRIBUTE_HANDLE_LIST), so that no other
 // pipe of this program stays open in it. Each output is drained on a thread of its own, so that a
-// child that answers while it reads never waits for us while we wait for it.
+// child that answers while it reads never waits for us while we wait for it. The child's input is
+// a connected loopback socket rather than a pipe: a verifier reads its input a few KiB at a time,
+// and under Wine every read of a pipe passes its bytes through the wineserver, several times
+// slower than the verifier's own hashing, where a socket's bytes come straight from the kernel.
 //
 // Every child is in one job of this program's, which the system ends, with every process in it,
 // when its last handle closes: at this process's end, however it ends (JOB_OBJECT_LIMIT_KILL_ON_
@@ -13,6 +16,7 @@
 // starts can be outside it.
 
 #include <windows.h>
+#include <winsock2.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +37,15 @@ namespace {
 
 using win32::UniqueHandle;
 
-// The largest piece handed to one ReadFile or WriteFile.
+struct SocketTraits {
+  using Value = SOCKET;
+  static SOCKET Empty() { return INVALID_SOCKET; }
+  static bool IsHeld(SOCKET socket) { return socket != INVALID_SOCKET; }
+  static void Free(SOCKET socket) { closesocket(socket); }
+};
+using UniqueSocket = UniqueResource<SocketTraits>;
+
+// The largest piece handed to one ReadFile or send.
 constexpr DWORD kChunk = 1 << 20;
 // The pipes' buffers: large enough that a fast writer and reader rarely wait for each other.
 constexpr DWORD kPipeBuffer = 1 << 16;
@@ -132,6 +144,71 @@ std::optional<Pipe> MakePipe(bool child_reads) {
   return pipe;
 }
 
+// Windows Sockets, started once for the process's lifetime.
+bool SocketsReady() {
+  static const bool ready = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return ready;
+}
+
+// The two ends of a loopback connection: ours sends, the child's (inheritable, without overlapped
+// I/O, so that its plain ReadFile works) receives. The listener takes one connection and only
+// ours: anything else that reached the port first is refused.
+struct Connection {
+  UniqueSocket ours;
+  UniqueSocket theirs;
+};
+
+UniqueSocket NewSocket(DWORD flags) {
+  return UniqueSocket(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, flags));
+}
+
+bool SameAddress(const sockaddr_in& a, const sockaddr_in& b) {
+  return a.sin_family == b.sin_family && a.sin_port == b.sin_port &&
+         a.sin_addr.s_addr == b.sin_addr.s_addr;
+}
+
+std::optional<Connection> MakeInputConnection() {
+  if (!SocketsReady()) return std::nullopt;
+  // Ours is accepted from the listener and has its flags: overlapped, so that Kill's CancelIoEx
+  // can end a send waiting for room.
+  const UniqueSocket listener = NewSocket(WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  Connection connection{UniqueSocket(), NewSocket(0)};
+  if (!listener || !connection.theirs) return std::nullopt;
+  const BOOL exclusive = TRUE;
+  setsockopt(listener.get(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+             reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      listen(listener.get(), 1) != 0 ||
+      connect(connection.theirs.get(), reinterpret_cast<const sockaddr*>(&address),
+              sizeof address) != 0)
+    return std::nullopt;
+  sockaddr_in caller{};
+  length = sizeof caller;
+  connection.ours.Reset(accept(listener.get(), reinterpret_cast<sockaddr*>(&caller), &length));
+  sockaddr_in theirs{};
+  length = sizeof theirs;
+  if (!connection.ours ||
+      getsockname(connection.theirs.get(), reinterpret_cast<sockaddr*>(&theirs), &length) != 0 ||
+      !SameAddress(caller, theirs))
+    return std::nullopt;
+  // Bytes go one way only, as in a pipe.
+  shutdown(connection.theirs.get(), SD_SEND);
+  if (!SetHandleInformation(reinterpret_cast<HANDLE>(connection.ours.get()), HANDLE_FLAG_INHERIT,
+                            0) ||
+      !SetHandleInformation(reinterpret_cast<HANDLE>(connection.theirs.get()), HANDLE_FLAG_INHERIT,
+                            HANDLE_FLAG_INHERIT))
+    return std::nullopt;
+  return connection;
+}
+
 // The attribute list that names the handles the child inherits.
 class InheritedHandles {
  public:
@@ -187,7 +264,7 @@ DWORD ProcessesInJob(HANDLE job) {
 
 class Win32ChildProcess final : public ChildProcess {
  public:
-  Win32ChildProcess(UniqueHandle process, UniqueHandle input)
+  Win32ChildProcess(UniqueHandle process, UniqueSocket input)
       : process_(std::move(process)), input_(std::move(input)) {}
 
   ~Win32ChildProcess() override {
@@ -209,25 +286,27 @@ class Win32ChildProcess final : public ChildProcess {
 
   bool Write(const void* data, std::size_t size) override {
     const auto* bytes = static_cast<const char*>(data);
-    // Only this thread closes the input, so its handle stays while the write is under way.
-    const HANDLE input = input_.get();
+    // Only this thread closes the input, so its socket stays while the send is under way.
+    const SOCKET input = input_.get();
     while (size > 0) {
       if (!input_ || killed_.load()) return false;
-      DWORD written = 0;
-      const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, kChunk));
-      // ERROR_NO_DATA or ERROR_BROKEN_PIPE once the child has closed its end; cancelled by Kill.
-      if (!WriteFile(input, bytes, piece, &written, nullptr)) {
+      const auto piece = static_cast<ULONG>(std::min<std::size_t>(size, kChunk));
+      const std::optional<DWORD> sent = Send(input, bytes, piece);
+      // Fails once the child's end has closed (a reset connection); cancelled by Kill.
+      if (!sent || *sent == 0) {
         CloseInput();
         return false;
       }
-      bytes += written;
-      size -= written;
+      bytes += *sent;
+      size -= *sent;
     }
     return true;
   }
 
+  // The child reads to the end of what was sent, then sees the end of its input.
   void CloseInput() override {
     const std::lock_guard lock(input_mutex_);
+    if (input_) shutdown(input_.get(), SD_SEND);
     input_.Reset();
   }
 
@@ -236,9 +315,9 @@ class Win32ChildProcess final : public ChildProcess {
     if (WaitForSingleObject(process_.get(), 0) != WAIT_OBJECT_0)
       TerminateProcess(process_.get(), 1);
     // The child's end of the input closes with its process, unless a program that it started
-    // holds it too: a write waiting for room is released here either way.
+    // holds it too: a send waiting for room is released here either way.
     const std::lock_guard lock(input_mutex_);
-    if (input_) CancelIoEx(input_.get(), nullptr);
+    if (input_) CancelIoEx(reinterpret_cast<HANDLE>(input_.get()), nullptr);
   }
 
   bool Wait(std::chrono::milliseconds patience) override {
@@ -256,6 +335,24 @@ class Win32ChildProcess final : public ChildProcess {
   std::string TakeStatus() override { return Take(status_); }
 
  private:
+  // One send, given up once the child's process has ended: Wine never fails a send to a peer that
+  // closed its end before it was sent anything, where Windows reports the reset connection.
+  std::optional<DWORD> Send(SOCKET input, const char* bytes, ULONG size) {
+    if (!sent_ || !ResetEvent(sent_.get())) return std::nullopt;
+    WSAOVERLAPPED overlapped{};
+    overlapped.hEvent = sent_.get();
+    WSABUF buffer{size, const_cast<char*>(bytes)};
+    DWORD sent = 0;
+    if (WSASend(input, &buffer, 1, &sent, 0, &overlapped, nullptr) == 0) return sent;
+    if (WSAGetLastError() != WSA_IO_PENDING) return std::nullopt;
+    const HANDLE ends[] = {sent_.get(), process_.get()};
+    if (WaitForMultipleObjects(2, ends, FALSE, INFINITE) != WAIT_OBJECT_0)
+      CancelIoEx(reinterpret_cast<HANDLE>(input), &overlapped);
+    DWORD flags = 0;
+    if (!WSAGetOverlappedResult(input, &overlapped, &sent, TRUE, &flags)) return std::nullopt;
+    return sent;
+  }
+
   static bool Drain(std::unique_ptr<Channel>& slot, UniqueHandle pipe, std::size_t limit) {
     slot = std::make_unique<Channel>();
     slot->pipe = std::move(pipe);
@@ -271,7 +368,8 @@ class Win32ChildProcess final : public ChildProcess {
 
   UniqueHandle process_;
   std::mutex input_mutex_;  // Kill, on any thread, never cancels on a handle closed meanwhile
-  UniqueHandle input_;
+  UniqueSocket input_;
+  UniqueHandle sent_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};  // a send under way has ended
   std::atomic<bool> killed_{false};
   std::unique_ptr<Channel> output_;
   std::unique_ptr<Channel> status_;
@@ -285,7 +383,7 @@ std::unique_ptr<ChildProcess> StartChildProcess(const ChildProcessSpec& spec) {
   if (!program || program->empty() || program->find_first_of(L"\"\0", 0, 2) != std::wstring::npos)
     return nullptr;
 
-  std::optional<Pipe> input = MakePipe(true);
+  std::optional<Connection> input = MakeInputConnection();
   std::optional<Pipe> output = MakePipe(false);
   std::optional<Pipe> status;
   if (!spec.status_option.empty()) status = MakePipe(false);
@@ -311,7 +409,8 @@ std::unique_ptr<ChildProcess> StartChildProcess(const ChildProcessSpec& spec) {
     AppendQuoted(line, *wide);
   }
 
-  std::vector<HANDLE> handles{input->theirs.get(), output->theirs.get(), discard.get()};
+  const auto child_input = reinterpret_cast<HANDLE>(input->theirs.get());
+  std::vector<HANDLE> handles{child_input, output->theirs.get(), discard.get()};
   if (status) handles.push_back(status->theirs.get());
   InheritedHandles inherited;
   if (!inherited.Init(handles)) return nullptr;
@@ -319,7 +418,7 @@ std::unique_ptr<ChildProcess> StartChildProcess(const ChildProcessSpec& spec) {
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = input->theirs.get();
+  startup.StartupInfo.hStdInput = child_input;
   startup.StartupInfo.hStdOutput = output->theirs.get();
   startup.StartupInfo.hStdError = discard.get();
   startup.lpAttributeList = inherited.list();

@@ -192,6 +192,14 @@ TEST_P(ChildEndsEarlyTest, WriteSaysFalseOnceTheProgramTakesNoMore) {
 // At once, before any write; and after a part, while a write waits for room in the pipe.
 INSTANTIATE_TEST_SUITE_P(ReadBytes, ChildEndsEarlyTest, ::testing::Values("0", "100000"));
 
+TEST(ChildProcessTest, WriteSaysFalseWhenTheProgramEndedBeforeAnyWrite) {
+  const auto child = platform::StartChildProcess(EchoChild({"exit-after", "0"}));
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(child->Wait(kPatience));
+  const std::string input = Pattern(std::size_t{32} << 20);
+  EXPECT_FALSE(child->Write(input.data(), input.size()));
+}
+
 TEST(ChildProcessTest, EndingTheObjectOfAProgramThatNeverEndsReturnsAtOnce) {
   auto child = platform::StartChildProcess(EchoChild({"hang"}));
   ASSERT_NE(child, nullptr);
