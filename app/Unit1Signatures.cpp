@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/KeyOrigin.h"
 #include "analysis/PathParts.h"
 #include "analysis/SignatureReport.h"
 #include "app/Scopes.h"
@@ -43,14 +44,15 @@ void TForm1::ShowFileChanged() {
 void TForm1::CheckDroppedSignature(const std::string& signature) {
   const std::string path = CurrentDigestPath;
   std::shared_ptr<verify::StreamCheck> check;
+  std::optional<verify::Verifier> verifier;
   std::optional<verify::Verdict> verdict;
   RereadWithProgress(
       Edit1,
       [&] {
-        const auto found = AwayFromWindow([find = FindSignatureVerifier] {
-                             return find();
-                           }).value_or(std::nullopt);
-        check = std::make_shared<verify::StreamCheck>(found, signature);
+        verifier = AwayFromWindow([find = FindSignatureVerifier] {
+                     return find();
+                   }).value_or(std::nullopt);
+        check = std::make_shared<verify::StreamCheck>(verifier, signature);
       },
       [&] {
         if (!ReadFileWithProgress(path, [check](const unsigned char* data, std::size_t size) {
@@ -66,7 +68,11 @@ void TForm1::CheckDroppedSignature(const std::string& signature) {
               verify::Verdict{formats::StatusOf(formats::SignatureStatus::Outcome::kFileChanged)};
           return true;
         }
-        verdict = AwayFromWindow([check] { return check->Finish(); });
+        verdict = AwayFromWindow([check, verifier] {
+          verify::Verdict found = check->Finish();
+          analysis::CreditSigners(found, verifier);
+          return found;
+        });
         // Cancelled or closed while the verdict was awaited: the verifier ends, and says nothing.
         if (!verdict) check->Abandon();
         return verdict.has_value();

@@ -23,6 +23,7 @@ struct LookedAt {
   std::string binary;  // empty when the file is larger than the limit
   std::vector<formats::PrimaryKey> keys;
   bool oversized = false;
+  bool armoured = false;  // `binary` is the armour's packets, not the file's bytes
 };
 
 // A keyring file read whole; none when it cannot be read or holds no key that can be found.
@@ -30,7 +31,7 @@ struct LookedAt {
 std::optional<LookedAt> LookAt(const std::string& file) {
   std::optional<std::string> bytes = ReadFileHead(file, kKeyringFileLimit + 1);
   if (!bytes || bytes->empty()) return std::nullopt;
-  LookedAt looked{file, {}, {}, false};
+  LookedAt looked{file, {}, {}, false, false};
   if (bytes->size() > kKeyringFileLimit) {
     looked.oversized = true;
     return looked;
@@ -39,6 +40,7 @@ std::optional<LookedAt> LookAt(const std::string& file) {
     std::optional<std::string> packets = formats::DearmourPublicKeys(*bytes);
     if (!packets) return std::nullopt;
     looked.binary = std::move(*packets);
+    looked.armoured = true;
   } else {
     looked.binary = std::move(*bytes);
   }
@@ -86,9 +88,8 @@ std::vector<LookedAt> Finish(Look& look, Clock::time_point deadline) {
   }
 }
 
-void AddPublisher(CheckKeyrings& set, const KeyringOrigin& origin, LookedAt looked) {
-  // A publisher's keyring too large to look at is not read at all: its keys could not be told.
-  if (looked.oversized) return;
+// Adds the keyring as the private copy of what was looked at (its armour removed).
+void AddCopy(CheckKeyrings& set, const KeyringOrigin& origin, LookedAt looked) {
   std::optional<TemporaryFile> copy = TemporaryFile::Create(looked.binary);
   if (!copy) return;
   KeyringOrigin own = origin;
@@ -98,7 +99,18 @@ void AddPublisher(CheckKeyrings& set, const KeyringOrigin& origin, LookedAt look
   set.Add(CheckKeyring{std::move(own), std::move(path), std::move(looked.keys)}, std::move(held));
 }
 
+void AddPublisher(CheckKeyrings& set, const KeyringOrigin& origin, LookedAt looked) {
+  // A publisher's keyring too large to look at is not read at all: its keys could not be told.
+  if (looked.oversized) return;
+  AddCopy(set, origin, std::move(looked));
+}
+
 void AddUser(CheckKeyrings& set, const KeyringOrigin& origin, LookedAt looked) {
+  // The verifier reads binary keyrings only: an armoured one is handed on as its packets.
+  if (looked.armoured) {
+    AddCopy(set, origin, std::move(looked));
+    return;
+  }
   // The user's keyrings are GnuPG's to change: the verifier reads them where they are.
   KeyringOrigin own = origin;
   own.file = looked.file;

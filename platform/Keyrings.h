@@ -19,20 +19,8 @@ namespace platform {
 
 class TemporaryFile;
 
-// Where a keyring came from.
-struct KeyringOrigin {
-  enum class Owner {
-    kPublisher,  // a publisher's keyring put in place by a package of the system
-    kShipped,    // a publisher's keyring shipped with the program
-    kUser,       // one of the user's own keyrings
-  };
-  Owner owner = Owner::kUser;
-  std::string package;  // the package that brings it (publisher, shipped)
-  std::string version;  // that package's version (shipped)
-  std::string file;     // the keyring's full path; for an armoured key, the key's own file
-
-  friend bool operator==(const KeyringOrigin&, const KeyringOrigin&) = default;
-};
+// Where a keyring came from (the struct is plain data, kept with the keyring reader).
+using KeyringOrigin = formats::KeyringOrigin;
 
 // One row of the table of publishers' keyrings: a file, or a pattern whose last part holds `*`
 // (armoured keys, one file each), and what brings it.
