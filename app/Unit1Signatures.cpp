@@ -47,14 +47,13 @@ void TForm1::CheckDroppedSignature(const std::string& signature) {
   std::optional<verify::Verifier> verifier;
   std::optional<verify::Verdict> verdict;
   RereadWithProgress(
-      Edit1,
+      Edit1, [] {},
       [&] {
-        verifier = AwayFromWindow([find = FindSignatureVerifier] {
-                     return find();
-                   }).value_or(std::nullopt);
+        // The keyrings are looked at while Cancel is offered: a medium that hangs holds nothing up.
+        auto found = AwayFromWindow([find = FindSignatureVerifier] { return find(); });
+        if (!found) return false;
+        verifier = std::move(*found);
         check = std::make_shared<verify::StreamCheck>(verifier, signature);
-      },
-      [&] {
         if (!ReadFileWithProgress(path, [check](const unsigned char* data, std::size_t size) {
               return check->Feed(data, size);
             })) {
@@ -69,9 +68,9 @@ void TForm1::CheckDroppedSignature(const std::string& signature) {
           return true;
         }
         verdict = AwayFromWindow([check, verifier] {
-          verify::Verdict found = check->Finish();
-          analysis::CreditSigners(found, verifier);
-          return found;
+          verify::Verdict checked = check->Finish();
+          analysis::CreditSigners(checked, verifier);
+          return checked;
         });
         // Cancelled or closed while the verdict was awaited: the verifier ends, and says nothing.
         if (!verdict) check->Abandon();
