@@ -22,6 +22,7 @@
 #include "analysis/KeyOrigin.h"
 #include "formats/Keyring.h"
 #include "platform/Keyrings.h"
+#include "platform/TemporaryFile.h"
 
 namespace {
 
@@ -302,6 +303,22 @@ TEST(KeyringsForCheck, AKeyringThatIsDanglingEmptyCorruptOrHangingIsPassedOverAt
   // Waited for no longer than the patience, however long the medium keeps the read.
   EXPECT_LT(took, milliseconds(1500 + 1000));
   faults.ReleaseHang();
+}
+
+// The program's end path may not run destructors: the copies are among the files it removes.
+TEST(KeyringsForCheck, ThePublishersCopiesGoAtTheProgramsEnd) {
+  SUMVERA_NEED_SIGNATURE_FIXTURES();
+  const StandIns stand_ins;
+  const std::string arch =
+      stand_ins.dir().Write("archlinux.gpg", stand_ins.Export("ed25519", true));
+  const TableSeam seam("archlinux-keyring\t" + arch + "\n");
+  const platform::CheckKeyrings set = platform::KeyringsForCheck({});
+  ASSERT_EQ(set.keyrings().size(), 1u);
+  const std::string copy = set.keyrings().front().path;
+  ASSERT_NE(copy, arch);
+  ASSERT_TRUE(std::filesystem::exists(copy));
+  platform::RemoveEveryTemporaryFile();
+  EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 }  // namespace
