@@ -46,7 +46,8 @@ struct CheckKeyring {
 // The keyrings of one check: publishers' keyrings, then the user's on Linux; the user's, then
 // the shipped ones on Windows. A publisher's keyring is read by the verifier from a copy of the
 // program's own (armoured keys made binary), readable by the user alone and made from the very
-// bytes that were looked at; the copies go when the set goes.
+// bytes that were looked at: one copy for all of them, since gpgv reads at most 40 keyrings,
+// but for a keybox, which has one of its own. The copies go when the set goes.
 class CheckKeyrings {
  public:
   CheckKeyrings();
@@ -55,7 +56,7 @@ class CheckKeyrings {
   ~CheckKeyrings();
 
   const std::vector<CheckKeyring>& keyrings() const { return keyrings_; }
-  // The paths to give the verifier, in order.
+  // The paths to give the verifier, in order, each once.
   std::vector<std::string> Paths() const;
 
   void Add(CheckKeyring keyring, std::unique_ptr<TemporaryFile> copy);
