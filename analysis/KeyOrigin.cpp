@@ -90,6 +90,33 @@ std::optional<platform::KeyringOrigin> KeyOrigin(std::string_view signer,
   return std::nullopt;
 }
 
+void CreditSigners(std::vector<formats::SignatureStatus>& signatures,
+                   const std::vector<platform::CheckKeyring>& keyrings) {
+  using Outcome = formats::SignatureStatus::Outcome;
+  const std::vector<KnownKeyring> known = KnownKeyrings(keyrings);
+  for (formats::SignatureStatus& status : signatures) {
+    status.key_origin.reset();
+    switch (status.outcome) {
+      case Outcome::kNoKey:
+      case Outcome::kNoVerifier:
+      case Outcome::kFileChanged:
+      case Outcome::kUnreadable:
+        continue;
+      default:
+        status.key_origin = KeyOrigin(status.key, known);
+    }
+  }
+}
+
+void CreditSigners(std::vector<formats::SignatureStatus>& signatures,
+                   const std::optional<verify::Verifier>& verifier) {
+  if (!verifier || !verifier->read) {
+    CreditSigners(signatures, std::vector<platform::CheckKeyring>{});
+    return;
+  }
+  CreditSigners(signatures, verifier->read->keyrings());
+}
+
 std::string KeyOriginLine(const platform::KeyringOrigin& origin) {
   const std::string head = "・署名の鍵の出所：";
   switch (origin.owner) {

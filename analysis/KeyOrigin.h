@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/GnupgStatus.h"
 #include "formats/Keyring.h"
 #include "platform/Keyrings.h"
+#include "verify/Verifier.h"
 
 namespace analysis {
 
@@ -33,6 +35,15 @@ std::vector<KnownKeyring> KnownKeyrings(const std::vector<platform::CheckKeyring
 // none holds it, or when `signer` is only a key ID.
 std::optional<platform::KeyringOrigin> KeyOrigin(std::string_view signer,
                                                  const std::vector<KnownKeyring>& keyrings);
+
+// Each signature whose signer's key a keyring of `keyrings` holds gets that keyring's origin
+// (KeyOrigin); one whose key was not found, or that was not checked over the report's bytes,
+// gets none.
+void CreditSigners(std::vector<formats::SignatureStatus>& signatures,
+                   const std::vector<platform::CheckKeyring>& keyrings);
+// The same with the keyrings that `verifier` was given; none are credited without a verifier.
+void CreditSigners(std::vector<formats::SignatureStatus>& signatures,
+                   const std::optional<verify::Verifier>& verifier);
 
 // The report's line for `origin`:
 //   "・署名の鍵の出所：<package> パッケージ（<file>）"    a publisher's keyring of the system

@@ -3,13 +3,14 @@
 #include <utility>
 
 #include "analysis/ChecksumList.h"
+#include "analysis/KeyOrigin.h"
 #include "formats/OpenPgpSignature.h"
 
 namespace analysis {
 
 ListCheck CheckList(const std::string& list, const formats::ListBytes& bytes,
                     const std::string& target, bool first_line_fallback,
-                    const std::optional<verify::Verifier>& verifier) {
+                    const std::function<std::optional<verify::Verifier>()>& find_verifier) {
   ListCheck result;
   result.list = list;
   const std::optional<std::size_t> message = formats::ClearSignedMessageStart(bytes.bytes);
@@ -18,6 +19,8 @@ ListCheck CheckList(const std::string& list, const formats::ListBytes& bytes,
   const bool is_signed = message.has_value() || !detached.empty();
   // A signed line names its file: the first line of a signed list may be another release's.
   const bool fallback = first_line_fallback && !is_signed;
+  const std::optional<verify::Verifier> verifier =
+      is_signed ? find_verifier() : std::optional<verify::Verifier>();
   if (message) {
     const verify::ClearSignedCheck check = verify::CheckClearSigned(verifier, bytes.bytes);
     AddSignatures(result.signatures, check.verdict);
@@ -36,6 +39,7 @@ ListCheck CheckList(const std::string& list, const formats::ListBytes& bytes,
         result.signatures,
         verify::CheckDetached(verifier, signature_bytes.value_or(std::string()), bytes.bytes));
   }
+  CreditSigners(result.signatures, verifier);
   result.rejected = SignaturesReject(result.signatures);
   if (result.rejected) result.digest.clear();
   return result;

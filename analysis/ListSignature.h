@@ -5,6 +5,7 @@
 // digest; a clear-signed list gives digests only from the text that the verifier says is signed;
 // and a signed list gives only the digest of a line that names the file.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,9 +28,10 @@ struct ListCheck {
 // (kListSignatureEndings) over `bytes`. The digest is that of the line that names the target in
 // the signed text (where no verifier could run, in the text from the armour on), or in `bytes`
 // when it is not clear-signed; a list with no signature at all gives, with
-// `first_line_fallback`, its first line's digest when no line names the target.
+// `first_line_fallback`, its first line's digest when no line names the target. The verifier
+// comes from `find_verifier`, asked only for a signed list: it looks at every keyring.
 ListCheck CheckList(const std::string& list, const formats::ListBytes& bytes,
                     const std::string& target, bool first_line_fallback,
-                    const std::optional<verify::Verifier>& verifier);
+                    const std::function<std::optional<verify::Verifier>()>& find_verifier);
 
 }  // namespace analysis

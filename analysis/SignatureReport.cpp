@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/KeyOrigin.h"
 #include "text/ReportText.h"
 
 namespace analysis {
@@ -40,8 +41,10 @@ std::vector<std::string> SignatureLines(std::string_view signed_name,
   for (const formats::SignatureStatus& status : signatures) {
     lines.push_back("・署名(" + name + ")：" + SignatureVerdict(status));
     // A key is said only of a signature that was checked over the bytes that the report means.
-    if (!status.key.empty() && status.outcome != Outcome::kFileChanged)
-      lines.push_back("・署名の鍵：" + GroupedKey(text::ForReportLine(status.key)));
+    if (status.key.empty() || status.outcome == Outcome::kFileChanged) continue;
+    lines.push_back("・署名の鍵：" + GroupedKey(text::ForReportLine(status.key)));
+    // The keyring's names are outside text, as a path or a package's name can hold anything.
+    if (status.key_origin) lines.push_back(text::ForReportLine(KeyOriginLine(*status.key_origin)));
   }
   return lines;
 }

@@ -18,7 +18,9 @@ std::string SignatureVerdict(const formats::SignatureStatus& status);
 
 // The report's lines for the signatures of the file named `signed_name` (its name alone, as report
 // text), for each in turn: "・署名(<name>)：<verdict>", then "・署名の鍵：<key>" where a key is
-// known. The name and the user IDs are outside text: no line holds a line break or a control.
+// known, then where a keyring of the check holds that key, the line that names the keyring
+// (KeyOriginLine). The name and the user IDs are outside text: no line holds a line break or a
+// control.
 std::vector<std::string> SignatureLines(std::string_view signed_name, const Signatures& signatures);
 
 // Hexadecimal digits in groups of four, one blank between groups: "8258 30B0 BA6E ...".

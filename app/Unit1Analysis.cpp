@@ -11,6 +11,7 @@
 #include "analysis/ChecksumFile.h"
 #include "analysis/ChecksumList.h"
 #include "analysis/Comparison.h"
+#include "analysis/KeyOrigin.h"
 #include "analysis/ListSignature.h"
 #include "analysis/LongPath.h"
 #include "analysis/PathParts.h"
@@ -83,7 +84,7 @@ analysis::ListCheck CompanionDigest(const std::string& path,
     first_line_fallback = false;
   }
   if (list.empty() || digest.empty() || !bytes) return {};
-  return analysis::CheckList(list, *bytes, path, first_line_fallback, find());
+  return analysis::CheckList(list, *bytes, path, first_line_fallback, find);
 }
 
 // Every block of a reading to each of the checks, as long as it takes them.
@@ -233,9 +234,10 @@ void TForm1::AnalyzeFile(const std::string& path) {
     // Cancel stays enabled while the verdicts are awaited, and ends the verifiers then.
     std::optional<verify::Verdict> file_verdict;
     if (!file_checks.empty() && hashed) {
-      file_verdict = AwayFromWindow([file_checks] {
+      file_verdict = AwayFromWindow([file_checks, verifier = looks.verifier] {
         verify::Verdict all;
         for (const auto& check : file_checks) analysis::AddSignatures(all, check->Finish());
+        analysis::CreditSigners(all, verifier);
         return all;
       });
       if (!file_verdict) {

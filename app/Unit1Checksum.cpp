@@ -29,7 +29,7 @@ void TForm1::LoadExpectedDigest(const std::string& path, std::optional<formats::
     if (!bytes) bytes = analysis::ReadListFile(path);
     if (!bytes || analysis::ListDigestFor(*bytes, path, listed, true).empty())
       return analysis::ListCheck{};
-    return analysis::CheckList(path, *bytes, listed, true, find());
+    return analysis::CheckList(path, *bytes, listed, true, find);
   });
   list_signature_.reset();
   if (!listed) return;

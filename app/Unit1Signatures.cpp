@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/KeyOrigin.h"
 #include "analysis/PathParts.h"
 #include "analysis/SignatureReport.h"
 #include "app/Scopes.h"
@@ -43,16 +44,16 @@ void TForm1::ShowFileChanged() {
 void TForm1::CheckDroppedSignature(const std::string& signature) {
   const std::string path = CurrentDigestPath;
   std::shared_ptr<verify::StreamCheck> check;
+  std::optional<verify::Verifier> verifier;
   std::optional<verify::Verdict> verdict;
   RereadWithProgress(
-      Edit1,
+      Edit1, [] {},
       [&] {
-        const auto found = AwayFromWindow([find = FindSignatureVerifier] {
-                             return find();
-                           }).value_or(std::nullopt);
-        check = std::make_shared<verify::StreamCheck>(found, signature);
-      },
-      [&] {
+        // The keyrings are looked at while Cancel is offered: a medium that hangs holds nothing up.
+        auto found = AwayFromWindow([find = FindSignatureVerifier] { return find(); });
+        if (!found) return false;
+        verifier = std::move(*found);
+        check = std::make_shared<verify::StreamCheck>(verifier, signature);
         if (!ReadFileWithProgress(path, [check](const unsigned char* data, std::size_t size) {
               return check->Feed(data, size);
             })) {
@@ -66,7 +67,11 @@ void TForm1::CheckDroppedSignature(const std::string& signature) {
               verify::Verdict{formats::StatusOf(formats::SignatureStatus::Outcome::kFileChanged)};
           return true;
         }
-        verdict = AwayFromWindow([check] { return check->Finish(); });
+        verdict = AwayFromWindow([check, verifier] {
+          verify::Verdict checked = check->Finish();
+          analysis::CreditSigners(checked, verifier);
+          return checked;
+        });
         // Cancelled or closed while the verdict was awaited: the verifier ends, and says nothing.
         if (!verdict) check->Abandon();
         return verdict.has_value();

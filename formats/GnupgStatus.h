@@ -3,9 +3,12 @@
 // (--status-fd): "[GNUPG:] KEYWORD ARGUMENTS", one a line. Only these lines are read, never its
 // words for people.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "formats/Keyring.h"
 
 namespace formats {
 
@@ -32,6 +35,9 @@ struct SignatureStatus {
   // GnuPG's own name of a signature that it verified (SIG_ID): the same signature in two files
   // has the same one. Empty when it gave none.
   std::string signature_id;
+  // The keyring credited with the signer's primary key (`key`), where one of the check's keyrings
+  // holds it; filled in by the check, never from the status lines.
+  std::optional<KeyringOrigin> key_origin;
 };
 
 // A signature's outcome alone, with nothing more known.

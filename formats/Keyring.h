@@ -16,6 +16,21 @@
 
 namespace formats {
 
+// Where a keyring came from.
+struct KeyringOrigin {
+  enum class Owner {
+    kPublisher,  // a publisher's keyring put in place by a package of the system
+    kShipped,    // a publisher's keyring shipped with the program
+    kUser,       // one of the user's own keyrings
+  };
+  Owner owner = Owner::kUser;
+  std::string package;  // the package that brings it (publisher, shipped)
+  std::string version;  // that package's version (shipped)
+  std::string file;     // the keyring's full path; for an armoured key, the key's own file
+
+  friend bool operator==(const KeyringOrigin&, const KeyringOrigin&) = default;
+};
+
 // One primary key, as much as is needed for its fingerprint.
 struct PrimaryKey {
   enum class Digest {

@@ -1,6 +1,6 @@
 #pragma once
-// Where GnuPG's pieces are on this system: its verifier program and the folders of the user's
-// keyrings. Only looked up, never changed.
+// Where GnuPG's pieces are on this system: its verifier program and the folder of the user's
+// keyrings (the publishers' are in platform/Keyrings.h). Only looked up, never changed.
 
 #include <optional>
 #include <string>
@@ -16,9 +16,5 @@ std::optional<std::string> VerifierProgram();
 // The user's GnuPG home folder: $GNUPGHOME when it is set and not empty, else ~/.gnupg on POSIX
 // and %APPDATA%\gnupg on Windows. None when neither can be told.
 std::optional<std::string> GnupgHome();
-
-// Keyrings that this system's packages put in place for every user, in the order to use them:
-// on Debian, its CD signing keys and GnuPG's release keys, where present. None on Windows.
-std::vector<std::string> SystemKeyrings();
 
 }  // namespace platform

@@ -23,6 +23,7 @@ struct LookedAt {
   std::string binary;  // empty when the file is larger than the limit
   std::vector<formats::PrimaryKey> keys;
   bool oversized = false;
+  bool armoured = false;  // `binary` is the armour's packets, not the file's bytes
 };
 
 // A keyring file read whole; none when it cannot be read or holds no key that can be found.
@@ -30,7 +31,7 @@ struct LookedAt {
 std::optional<LookedAt> LookAt(const std::string& file) {
   std::optional<std::string> bytes = ReadFileHead(file, kKeyringFileLimit + 1);
   if (!bytes || bytes->empty()) return std::nullopt;
-  LookedAt looked{file, {}, {}, false};
+  LookedAt looked{file, {}, {}, false, false};
   if (bytes->size() > kKeyringFileLimit) {
     looked.oversized = true;
     return looked;
@@ -39,6 +40,7 @@ std::optional<LookedAt> LookAt(const std::string& file) {
     std::optional<std::string> packets = formats::DearmourPublicKeys(*bytes);
     if (!packets) return std::nullopt;
     looked.binary = std::move(*packets);
+    looked.armoured = true;
   } else {
     looked.binary = std::move(*bytes);
   }
@@ -86,9 +88,8 @@ std::vector<LookedAt> Finish(Look& look, Clock::time_point deadline) {
   }
 }
 
-void AddPublisher(CheckKeyrings& set, const KeyringOrigin& origin, LookedAt looked) {
-  // A publisher's keyring too large to look at is not read at all: its keys could not be told.
-  if (looked.oversized) return;
+// Adds the keyring as the private copy of what was looked at (its armour removed).
+void AddCopy(CheckKeyrings& set, const KeyringOrigin& origin, LookedAt looked) {
   std::optional<TemporaryFile> copy = TemporaryFile::Create(looked.binary);
   if (!copy) return;
   KeyringOrigin own = origin;
@@ -98,7 +99,54 @@ void AddPublisher(CheckKeyrings& set, const KeyringOrigin& origin, LookedAt look
   set.Add(CheckKeyring{std::move(own), std::move(path), std::move(looked.keys)}, std::move(held));
 }
 
+// The publishers' keyrings of a check, gathered so that gpgv reads them from as few files as
+// may be: it takes no more than 40 keyrings in all, and Fedora's keys alone are one file each.
+// Packet keyrings, each framed whole, join into one sequence of packets in one private copy; a
+// keybox keeps a copy of its own.
+class PublisherCopies {
+ public:
+  void Add(const KeyringOrigin& origin, LookedAt looked) {
+    // A publisher's keyring too large to look at is not read at all: its keys could not be told.
+    if (looked.oversized) return;
+    looked_.push_back({origin, std::move(looked)});
+  }
+
+  void AddTo(CheckKeyrings& set) {
+    std::string joined;
+    for (const auto& [origin, looked] : looked_) {
+      if (!IsKeybox(looked)) joined += looked.binary;
+    }
+    std::unique_ptr<TemporaryFile> joined_copy;
+    if (!joined.empty()) {
+      if (std::optional<TemporaryFile> copy = TemporaryFile::Create(joined))
+        joined_copy = std::make_unique<TemporaryFile>(std::move(*copy));
+    }
+    const std::string joined_path = joined_copy ? joined_copy->path() : std::string();
+    for (auto& [origin, looked] : looked_) {
+      if (IsKeybox(looked)) {
+        AddCopy(set, origin, std::move(looked));
+      } else if (!joined_path.empty()) {
+        KeyringOrigin own = origin;
+        own.file = looked.file;
+        set.Add(CheckKeyring{std::move(own), joined_path, std::move(looked.keys)},
+                std::move(joined_copy));
+      }
+    }
+  }
+
+ private:
+  static bool IsKeybox(const LookedAt& looked) {
+    return formats::KeyringFormOf(looked.binary) == formats::KeyringForm::kKeybox;
+  }
+  std::vector<std::pair<KeyringOrigin, LookedAt>> looked_;
+};
+
 void AddUser(CheckKeyrings& set, const KeyringOrigin& origin, LookedAt looked) {
+  // The verifier reads binary keyrings only: an armoured one is handed on as its packets.
+  if (looked.armoured) {
+    AddCopy(set, origin, std::move(looked));
+    return;
+  }
   // The user's keyrings are GnuPG's to change: the verifier reads them where they are.
   KeyringOrigin own = origin;
   own.file = looked.file;
@@ -136,7 +184,11 @@ CheckKeyrings::~CheckKeyrings() = default;
 
 std::vector<std::string> CheckKeyrings::Paths() const {
   std::vector<std::string> paths;
-  for (const CheckKeyring& keyring : keyrings_) paths.push_back(keyring.path);
+  for (const CheckKeyring& keyring : keyrings_) {
+    // The publishers' packet keyrings share one copy.
+    if (std::find(paths.begin(), paths.end(), keyring.path) == paths.end())
+      paths.push_back(keyring.path);
+  }
   return paths;
 }
 
@@ -166,10 +218,11 @@ CheckKeyrings KeyringsForCheck(const std::vector<std::string>& user_keyrings,
 
   CheckKeyrings set;
   const auto add_table = [&] {
+    PublisherCopies copies;
     for (Look& look : table) {
-      for (LookedAt& looked : Finish(look, deadline))
-        AddPublisher(set, look.origin, std::move(looked));
+      for (LookedAt& looked : Finish(look, deadline)) copies.Add(look.origin, std::move(looked));
     }
+    copies.AddTo(set);
   };
   const auto add_user = [&] {
     for (Look& look : user) {

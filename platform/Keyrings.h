@@ -19,20 +19,8 @@ namespace platform {
 
 class TemporaryFile;
 
-// Where a keyring came from.
-struct KeyringOrigin {
-  enum class Owner {
-    kPublisher,  // a publisher's keyring put in place by a package of the system
-    kShipped,    // a publisher's keyring shipped with the program
-    kUser,       // one of the user's own keyrings
-  };
-  Owner owner = Owner::kUser;
-  std::string package;  // the package that brings it (publisher, shipped)
-  std::string version;  // that package's version (shipped)
-  std::string file;     // the keyring's full path; for an armoured key, the key's own file
-
-  friend bool operator==(const KeyringOrigin&, const KeyringOrigin&) = default;
-};
+// Where a keyring came from (the struct is plain data, kept with the keyring reader).
+using KeyringOrigin = formats::KeyringOrigin;
 
 // One row of the table of publishers' keyrings: a file, or a pattern whose last part holds `*`
 // (armoured keys, one file each), and what brings it.
@@ -58,7 +46,8 @@ struct CheckKeyring {
 // The keyrings of one check: publishers' keyrings, then the user's on Linux; the user's, then
 // the shipped ones on Windows. A publisher's keyring is read by the verifier from a copy of the
 // program's own (armoured keys made binary), readable by the user alone and made from the very
-// bytes that were looked at; the copies go when the set goes.
+// bytes that were looked at: one copy for all of them, since gpgv reads at most 40 keyrings,
+// but for a keybox, which has one of its own. The copies go when the set goes.
 class CheckKeyrings {
  public:
   CheckKeyrings();
@@ -67,7 +56,7 @@ class CheckKeyrings {
   ~CheckKeyrings();
 
   const std::vector<CheckKeyring>& keyrings() const { return keyrings_; }
-  // The paths to give the verifier, in order.
+  // The paths to give the verifier, in order, each once.
   std::vector<std::string> Paths() const;
 
   void Add(CheckKeyring keyring, std::unique_ptr<TemporaryFile> copy);

@@ -7,6 +7,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileSystem.h"
 #include "platform/Gnupg.h"
+#include "platform/Keyrings.h"
 #include "platform/PathSyntax.h"
 #include "platform/TemporaryFile.h"
 
@@ -41,9 +42,7 @@ Verdict AwaitVerdict(platform::ChildProcess& process, std::string* output = null
 
 }  // namespace
 
-std::vector<std::string> KeyringCandidates(const std::optional<std::string>& home,
-                                           const std::vector<std::string>& system_keyrings,
-                                           char separator) {
+std::vector<std::string> KeyringCandidates(const std::optional<std::string>& home, char separator) {
   std::vector<std::string> candidates;
   if (home && !home->empty()) {
     std::string folder = *home;
@@ -51,20 +50,16 @@ std::vector<std::string> KeyringCandidates(const std::optional<std::string>& hom
     for (const std::string_view name : kHomeKeyrings)
       candidates.push_back(folder + std::string(name));
   }
-  candidates.insert(candidates.end(), system_keyrings.begin(), system_keyrings.end());
   return candidates;
 }
 
 std::optional<Verifier> FindVerifier() {
   std::optional<std::string> program = platform::VerifierProgram();
   if (!program) return std::nullopt;
-  Verifier verifier{std::move(*program), {}};
   const char separator = platform::NativePathSyntax().backslash_separates ? '\\' : '/';
-  for (std::string& keyring :
-       KeyringCandidates(platform::GnupgHome(), platform::SystemKeyrings(), separator)) {
-    if (platform::FileExists(keyring)) verifier.keyrings.push_back(std::move(keyring));
-  }
-  return verifier;
+  auto read = std::make_shared<const platform::CheckKeyrings>(
+      platform::KeyringsForCheck(KeyringCandidates(platform::GnupgHome(), separator)));
+  return Verifier{std::move(*program), read->Paths(), read};
 }
 
 std::vector<std::string> VerifierArguments(const std::vector<std::string>& keyrings,

@@ -15,7 +15,8 @@
 
 namespace platform {
 class ChildProcess;
-}
+class CheckKeyrings;
+}  // namespace platform
 
 namespace verify {
 
@@ -23,20 +24,22 @@ namespace verify {
 struct Verifier {
   std::string program;
   std::vector<std::string> keyrings;
+  // The keyrings as they were looked at for this check, each with where it came from; it holds
+  // the private copies that `keyrings` names for as long as any copy of the verifier lives.
+  std::shared_ptr<const platform::CheckKeyrings> read;
 };
 
 // The keyrings looked for in the GnuPG home folder, in this order.
 inline constexpr std::string_view kHomeKeyrings[] = {"pubring.kbx", "pubring.gpg",
                                                      "trustedkeys.kbx", "trustedkeys.gpg"};
 
-// The keyrings to try, in order: those of kHomeKeyrings in `home` (when known; `separator` joins
-// it to the names), then `system_keyrings`.
-std::vector<std::string> KeyringCandidates(const std::optional<std::string>& home,
-                                           const std::vector<std::string>& system_keyrings,
-                                           char separator);
+// The user's keyrings to try, in order: those of kHomeKeyrings in `home` (when known;
+// `separator` joins it to the names).
+std::vector<std::string> KeyringCandidates(const std::optional<std::string>& home, char separator);
 
-// This system's verifier with those of the candidate keyrings that are regular files; none when
-// there is no verifier.
+// This system's verifier with the keyrings of one check (platform::KeyringsForCheck: the
+// publishers' and the user's candidate keyrings, each passed over that cannot serve), looked up
+// on the caller's thread within the keyrings' patience; none when there is no verifier.
 std::optional<Verifier> FindVerifier();
 
 // The verifier's arguments for a detached signature in the file `signature` over `data` (a path,

@@ -17,11 +17,6 @@ bool IsExecutableFile(const std::string& path) {
          ::access(path.c_str(), X_OK) == 0;
 }
 
-bool IsRegularFile(const char* path) {
-  struct stat entry {};
-  return ::stat(path, &entry) == 0 && S_ISREG(entry.st_mode);
-}
-
 }  // namespace
 
 std::optional<std::string> VerifierProgram() {
@@ -47,15 +42,6 @@ std::optional<std::string> GnupgHome() {
   const char* user_home = std::getenv("HOME");
   if (user_home == nullptr || *user_home == '\0') return std::nullopt;
   return std::string(user_home) + "/.gnupg";
-}
-
-std::vector<std::string> SystemKeyrings() {
-  std::vector<std::string> found;
-  for (const char* keyring :
-       {"/usr/share/keyrings/debian-role-keys.gpg", "/usr/share/gnupg/distsigkey.gpg"}) {
-    if (IsRegularFile(keyring)) found.emplace_back(keyring);
-  }
-  return found;
 }
 
 // The publishers' keyrings that Debian's packages put in place, in the order in which a key found

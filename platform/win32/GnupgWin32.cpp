@@ -75,11 +75,6 @@ std::optional<std::string> GnupgHome() {
   return *app_data + (separated ? "gnupg" : "\\gnupg");
 }
 
-// Windows has no packages that put keyrings in place for every user.
-std::vector<std::string> SystemKeyrings() {
-  return {};
-}
-
 // The keyrings shipped with the program, as its index names them; a line that names anything
 // but a file of the keyrings folder is passed over.
 std::vector<PublisherKeyring> SystemPublisherKeyrings() {

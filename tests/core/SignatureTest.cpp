@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/KeyOrigin.h"
 #include "analysis/SignatureReport.h"
 #include "formats/GnupgStatus.h"
 #include "formats/OpenPgpSignature.h"
@@ -332,6 +333,55 @@ TEST(SignatureReport, LinesForEachVerdict) {
     EXPECT_EQ(analysis::SignatureLines("SHA256SUMS", {c.status}), c.lines);
     EXPECT_EQ(analysis::SignatureRejects(c.status), c.rejects) << c.lines.front();
   }
+}
+
+// The origin line follows the key line only where a keyring of the check holds the signer's
+// primary key and the verifier found it there; the keyring's path is outside text.
+TEST(SignatureReport, TheKeyringThatHoldsTheKeyIsNamedAfterTheKeyLine) {
+  const std::string fpr = "825830B0BA6E02FF9142C437A18EE60E6404ABE9";
+  std::string stated;
+  for (std::size_t i = 0; i < fpr.size(); i += 2)
+    stated.push_back(static_cast<char>(std::stoi(fpr.substr(i, 2), nullptr, 16)));
+  const formats::PrimaryKey key{formats::PrimaryKey::Digest::kStated, stated};
+  using Owner = platform::KeyringOrigin::Owner;
+  const std::vector<platform::CheckKeyring> keyrings = {
+      {{Owner::kUser, {}, {}, "/home/u/.gnupg/pubring.kbx"}, "/home/u/.gnupg/pubring.kbx", {key}},
+      {{Owner::kPublisher, "debian-keyring", {}, "/srv/keys/line\nbreak.gpg"}, "/tmp/copy", {key}},
+  };
+  const std::string key_line = "・署名の鍵：8258 30B0 BA6E 02FF 9142 C437 A18E E60E 6404 ABE9";
+  const std::string origin =
+      "・署名の鍵の出所：debian-keyring パッケージ（/srv/keys/line\xEF\xBF\xBD"
+      "break.gpg）";
+  struct Case {
+    SignatureStatus status;
+    bool named;
+  };
+  const Case cases[] = {
+      {Status(Outcome::kGood, "A", fpr), true},
+      {Status(Outcome::kGood, "A", fpr.substr(0, 20) + " " + fpr.substr(20)), true},
+      {Status(Outcome::kGoodKeyExpired, "A", fpr), true},
+      {Status(Outcome::kKeyRevoked, "A", fpr), true},
+      {Status(Outcome::kBad, "", fpr), true},
+      {Status(Outcome::kGood, "A", "A18EE60E6404ABE9"), false},  // a key ID names no keyring
+      {Status(Outcome::kGood, "A", "0000" + fpr.substr(4)), false},
+      {Status(Outcome::kNoKey, "", fpr), false},
+      {Status(Outcome::kFileChanged, "", fpr), false},
+  };
+  for (const Case& c : cases) {
+    std::vector<SignatureStatus> signatures{c.status};
+    analysis::CreditSigners(signatures, keyrings);
+    const std::vector<std::string> lines = analysis::SignatureLines("SHA256SUMS", signatures);
+    SCOPED_TRACE(lines.front() + " " + c.status.key);
+    EXPECT_EQ(!lines.empty() && lines.back() == origin, c.named);
+    if (c.named) {
+      EXPECT_EQ(lines.size(), 3u) << "the key line, then the origin line";
+    }
+  }
+  // Without the keyrings of the check (a verifier that the tests made), none is named.
+  std::vector<SignatureStatus> unknown{Status(Outcome::kGood, "A", fpr)};
+  analysis::CreditSigners(unknown,
+                          std::optional<verify::Verifier>(verify::Verifier{"gpgv", {}, nullptr}));
+  EXPECT_EQ(analysis::SignatureLines("SHA256SUMS", unknown).back(), key_line);
 }
 
 }  // namespace

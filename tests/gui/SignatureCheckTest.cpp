@@ -31,7 +31,9 @@ class SignatureCheckTest : public FormFixture {
     SUMVERA_NEED_SIGNATURE_FIXTURES();
     const std::optional<std::string> gpgv = Fixtures().Verifier();
     if (!gpgv) GTEST_SKIP() << "gpgv is missing (Debian: gpgv; on Windows the shipped gpgv.exe)";
-    form.FindSignatureVerifier = [gpgv] { return verify::Verifier{*gpgv, {Fixtures().Keyring()}}; };
+    form.FindSignatureVerifier = [gpgv] {
+      return verify::Verifier{*gpgv, {Fixtures().Keyring()}, nullptr};
+    };
   }
 
   // Copies the fixture `name` into the test's folder as `as`; the copy's full path.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "analysis/KeyOrigin.h"
 #include "formats/Keyring.h"
 #include "platform/Keyrings.h"
+#include "platform/TemporaryFile.h"
+#include "verify/Verifier.h"
 
 namespace {
 
@@ -302,6 +305,51 @@ TEST(KeyringsForCheck, AKeyringThatIsDanglingEmptyCorruptOrHangingIsPassedOverAt
   // Waited for no longer than the patience, however long the medium keeps the read.
   EXPECT_LT(took, milliseconds(1500 + 1000));
   faults.ReleaseHang();
+}
+
+// The program's end path may not run destructors: the copies are among the files it removes.
+TEST(KeyringsForCheck, ThePublishersCopiesGoAtTheProgramsEnd) {
+  SUMVERA_NEED_SIGNATURE_FIXTURES();
+  const StandIns stand_ins;
+  const std::string arch =
+      stand_ins.dir().Write("archlinux.gpg", stand_ins.Export("ed25519", true));
+  const TableSeam seam("archlinux-keyring\t" + arch + "\n");
+  const platform::CheckKeyrings set = platform::KeyringsForCheck({});
+  ASSERT_EQ(set.keyrings().size(), 1u);
+  const std::string copy = set.keyrings().front().path;
+  ASSERT_NE(copy, arch);
+  ASSERT_TRUE(std::filesystem::exists(copy));
+  platform::RemoveEveryTemporaryFile();
+  EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+// gpgv reads at most 40 keyrings, and Debian 13's distribution-gpg-keys alone has more of
+// Fedora's keys, one file each: a key in the last of many keyrings is still found and named.
+TEST(KeyringsForCheck, AKeyInTheLastOfManyPublishersKeyringsIsFound) {
+  SUMVERA_NEED_SIGNATURE_FIXTURES();
+  const std::optional<std::string> gpgv = Fixtures().Verifier();
+  if (!gpgv) GTEST_SKIP() << "gpgv is missing (Debian: gpgv)";
+  const StandIns stand_ins;
+  const TempDir& dir = stand_ins.dir();
+  const std::string other = stand_ins.Export("rsa", true);
+  for (int release = 10; release < 55; ++release)
+    dir.Write("fedora/RPM-GPG-KEY-fedora-" + std::to_string(release) + "-primary", other);
+  const std::string last =
+      dir.Write("fedora/RPM-GPG-KEY-fedora-99-primary", stand_ins.Export("ed25519", true));
+  const TableSeam seam("distribution-gpg-keys\t" + BytesOf(dir.path()) +
+                       "/fedora/RPM-GPG-KEY-fedora-*-primary\n");
+  const auto read = std::make_shared<const platform::CheckKeyrings>(
+      platform::KeyringsForCheck({stand_ins.keybox()}, milliseconds(10000)));
+  ASSERT_EQ(read->keyrings().size(), 47u);
+  const std::optional<verify::Verifier> verifier = verify::Verifier{*gpgv, read->Paths(), read};
+  verify::Verdict verdict =
+      verify::CheckDetached(verifier, ContentsOf(Fixtures().File("ed25519.sig")),
+                            ContentsOf(Fixtures().File("file.bin")));
+  analysis::CreditSigners(verdict, verifier);
+  ASSERT_EQ(verdict.size(), 1u);
+  EXPECT_EQ(verdict[0].outcome, formats::SignatureStatus::Outcome::kGood);
+  ASSERT_TRUE(verdict[0].key_origin.has_value());
+  EXPECT_EQ(verdict[0].key_origin->file, last);
 }
 
 }  // namespace

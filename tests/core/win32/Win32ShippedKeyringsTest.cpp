@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -16,9 +17,11 @@
 #include "SignatureFixtures.h"
 #include "TempDir.h"
 #include "analysis/KeyOrigin.h"
+#include "analysis/SignatureReport.h"
 #include "platform/ChildProcess.h"
 #include "platform/Keyrings.h"
 #include "platform/Process.h"
+#include "verify/Verifier.h"
 
 namespace {
 
@@ -125,6 +128,22 @@ TEST(Win32ShippedKeyrings, WithAnEmptyGnupgHomeTheSignersKeyIsFoundInTheShippedK
   const std::string status = process->TakeStatus();
   EXPECT_NE(status.find("[GNUPG:] GOODSIG"), std::string::npos) << status;
   EXPECT_NE(status.find(Fixtures().Key("ed25519").fingerprint), std::string::npos) << status;
+
+  // The program's own check with that verifier and the check's keyrings: its report lines name
+  // the shipped package.
+  const auto read = std::make_shared<const platform::CheckKeyrings>(
+      platform::KeyringsForCheck({BytesOf(empty_home.path() / "pubring.kbx")}));
+  const std::optional<verify::Verifier> verifier = verify::Verifier{*gpgv, read->Paths(), read};
+  verify::Verdict verdict =
+      verify::CheckDetached(verifier, ContentsOf(Fixtures().File("ed25519.sig")),
+                            ContentsOf(Fixtures().File("file.bin")));
+  analysis::CreditSigners(verdict, verifier);
+  const SignatureKey& ed = Fixtures().Key("ed25519");
+  EXPECT_EQ(analysis::SignatureLines("file.bin", verdict),
+            (std::vector<std::string>{
+                "・署名(file.bin)：正しい署名です（" + ed.user_id + "）",
+                "・署名の鍵：" + analysis::GroupedKey(ed.fingerprint),
+                "・署名の鍵の出所：Sumvera に同梱（stand-in-keyring 2026.01.01）"}));
 }
 
 }  // namespace

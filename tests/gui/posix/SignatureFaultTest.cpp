@@ -51,7 +51,7 @@ class SignatureFaultTest : public FormFixture {
 
   void UseKeyring(const std::string& keyring) {
     form.FindSignatureVerifier = [gpgv = *gpgv_, keyring] {
-      return verify::Verifier{gpgv, {keyring}};
+      return verify::Verifier{gpgv, {keyring}, nullptr};
     };
   }
 
@@ -163,7 +163,9 @@ TEST_F(SignatureRenameTest, AListRenamedAwayAfterItsFirstReadIsJudgedOnTheBytesR
   SUMVERA_NEED_SIGNATURE_FIXTURES();
   const std::optional<std::string> gpgv = Fixtures().Verifier();
   if (!gpgv) GTEST_SKIP() << "gpgv is missing (Debian: gpgv)";
-  form.FindSignatureVerifier = [gpgv] { return verify::Verifier{*gpgv, {Fixtures().Keyring()}}; };
+  form.FindSignatureVerifier = [gpgv] {
+    return verify::Verifier{*gpgv, {Fixtures().Keyring()}, nullptr};
+  };
   const std::string evil = "the attacker's bytes\n";
   const std::string file = dir.Write("file.bin", evil);
   const std::string list = dir.Write("SHA256SUMS", DigestOf(evil) + "  file.bin\n");
