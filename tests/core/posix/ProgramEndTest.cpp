@@ -204,7 +204,13 @@ TEST(ProgramEndTest, AVerifierGoesWhenTheProgramIsKilled) {
   Probe probe({"child-pause", "0", SUMVERA_ECHO_CHILD, BytesOf(dir.path())});
   const pid_t program = probe.ProgramPid();
   ASSERT_GT(program, 0);
-  ASSERT_FALSE(probe.ReadLine().empty());
+  const std::string copy = probe.ReadLine();
+  ASSERT_FALSE(copy.empty());
+  // A killed program removes nothing: its copy is the test's to remove.
+  const struct RemoveCopy {
+    std::string path;
+    ~RemoveCopy() { ::unlink(path.c_str()); }
+  } remove_copy{copy};
   const pid_t child = ChildId(dir.File("child"));
   ASSERT_GT(child, 0);
   EXPECT_FALSE(Ended(child));
