@@ -136,13 +136,16 @@ def descendants(node, depth=0):
 
 
 def role_and_name(node):
+    # The role itself, not its name: at-spi2-core 2.56 names a push button's role "button",
+    # 2.46 "push button".
     try:
-        return node.get_role_name(), node.get_name()
+        return node.get_role(), node.get_name()
     except Exception:
         return None, None
 
 
 def find(root, role, name):
+    """The first node under `root` of the role (an Atspi.Role) and the name given."""
     for node in descendants(root):
         if role_and_name(node) == (role, name):
             return node
@@ -217,8 +220,10 @@ class Weston:
 
 
 # A request in the compositor's protocol log: its time, the client, the object and the request.
+# Weston 14 names the client's process after the client ("client 0x... (PID 7086) rq ..."),
+# weston 10 does not.
 PROTOCOL_LINE = re.compile(r"^\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\.(\d{3})\]\[proto\] "
-                           r"client (\S+) rq (\w+)@(\d+)\.(\w+)\((.*)\)$")
+                           r"client (\S+)(?: \(PID \d+\))? rq (\w+)@(\d+)\.(\w+)\((.*)\)$")
 
 
 def wayland_toplevels(log, offset):
@@ -421,15 +426,16 @@ def run_try(session, weston, program_path, Atspi, connection, scratch, attempt):
         # What a screen reader reads: the field, the report and the box.
         def application_ready():
             application = program_application(Atspi, program)
-            return application is not None and find(application, "alert", BOX_TITLE) is not None
+            return application is not None and \
+                find(application, Atspi.Role.ALERT, BOX_TITLE) is not None
         wait_for(application_ready, 5, 0.05)
         application = program_application(Atspi, program)
-        alert = find(application, "alert", BOX_TITLE) if application is not None else None
+        alert = find(application, Atspi.Role.ALERT, BOX_TITLE) if application is not None else None
         if alert is None:
             problems.append("%s: no %s box on the accessibility interface" % (label, BOX_TITLE))
             return problems
-        report = find(application, "text", "レポート")
-        field = find(application, "text", "比較用ハッシュ値(MD5)：")
+        report = find(application, Atspi.Role.TEXT, "レポート")
+        field = find(application, Atspi.Role.TEXT, "比較用ハッシュ値(MD5)：")
         lines = text_of(Atspi, report).splitlines() if report is not None else []
         expected_lines = ["・ファイル名：a.bin", "・ハッシュ値(MD5)：" + DIGEST, MATCH_LINE]
         if [line for line in lines if line in expected_lines] != expected_lines or \
@@ -441,17 +447,21 @@ def run_try(session, weston, program_path, Atspi, connection, scratch, attempt):
             problems.append("%s: the companion a.bin.md5 was never opened" % label)
 
         # Closing ends the program.
-        ok = find(alert, "push button", "OK")
-        if ok is not None:
+        ok = find(alert, Atspi.Role.PUSH_BUTTON, "OK")
+        if ok is None:
+            problems.append("%s: the %s box has no OK button" % (label, BOX_TITLE))
+        else:
             Atspi.Action.do_action(ok, 0)
-        if not wait_for(lambda: find(application, "alert", BOX_TITLE) is None, 3):
+        if not wait_for(lambda: find(application, Atspi.Role.ALERT, BOX_TITLE) is None, 3):
             problems.append("%s: OK did not close the box" % label)
         closed = time.time()
         if session.expected == "xcb" and x_main is not None:
             close_x_window(connection, x_main)
         else:
-            close = find(application, "push button", "Close")
-            if close is not None:
+            close = find(application, Atspi.Role.PUSH_BUTTON, "Close")
+            if close is None:
+                problems.append("%s: the window has no Close button" % label)
+            else:
                 Atspi.Action.do_action(close, 0)
         try:
             status = program.wait(END_LIMIT)
