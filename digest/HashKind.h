@@ -3,19 +3,12 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace digest {
 
 enum class HashKind { kMd5, kSha1, kSha256, kSha512 };
-
-// The hexadecimal digits of a digest text: single bytes "0"-"9", "a"-"f", "A"-"F".
-constexpr bool IsHexDigit(char byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') ||
-         (byte >= 'A' && byte <= 'F');
-}
 
 // Hexadecimal digits in a digest of this kind: 32, 40, 64 or 128.
 constexpr std::size_t DigestDigits(HashKind kind) {
@@ -55,8 +48,5 @@ std::optional<HashKind> HashKindOfDigest(std::string_view text);
 
 // The hash's name as the report writes it: "MD5", "SHA-1", "SHA-256", "SHA-512".
 std::string_view HashName(HashKind kind);
-
-// Digest bytes as lower-case hexadecimal text, two digits a byte, most significant nibble first.
-std::string HexText(std::span<const unsigned char> bytes);
 
 }  // namespace digest

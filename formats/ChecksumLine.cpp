@@ -4,11 +4,12 @@
 
 #include "digest/HashKind.h"
 #include "formats/LineTag.h"
+#include "text/Hex.h"
 
 namespace formats {
 namespace {
 
-using digest::IsHexDigit;
+using text::IsHexDigit;
 
 // The longest digest: a leading run of digits is counted no further than one beyond it.
 constexpr std::size_t kLongestDigest = digest::DigestDigits(digest::HashKind::kSha512);
