@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "formats/OsRelease.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemInfo.h"
 
@@ -20,7 +21,7 @@ SystemRecord QuerySystemRecord() {
   std::array<std::optional<std::string>, kOsReleaseFiles.size()> texts;
   for (std::size_t i = 0; i < kOsReleaseFiles.size(); ++i)
     texts[i] = ReadFileHead(kOsReleaseFiles[i], kMaxOsReleaseSize);
-  record.pretty_name = PrettyName(texts);
+  record.pretty_name = formats::PrettyName(texts);
 
   struct utsname names {};
   if (uname(&names) == 0) record.kernel = PosixSystemRecord::Kernel{names.sysname, names.release};
