@@ -9,11 +9,12 @@
 #include "formats/LineTag.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplaceFile.h"
+#include "text/Hex.h"
 
 namespace analysis {
 namespace {
 
-using digest::IsHexDigit;
+using text::IsHexDigit;
 
 constexpr std::size_t kMd5Length = 32;
 

@@ -6,20 +6,8 @@
 
 #include "components/LocalText.h"
 #include "platform/Process.h"
+#include "text/Hex.h"
 #include "text/Utf16.h"
-
-namespace {
-
-// `value` as 4 upper-case hex digits with leading zeros: 0x409 gives "0409".
-std::string Hex4(std::uint16_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text(4, '0');
-  for (std::size_t i = 0; i < text.size(); ++i)
-    text[text.size() - 1 - i] = kDigits[(value >> (4 * i)) & 0xF];
-  return text;
-}
-
-}  // namespace
 
 TFileVerInfo::TFileVerInfo() = default;
 TFileVerInfo::~TFileVerInfo() = default;
@@ -42,7 +30,9 @@ std::string TFileVerInfo::GetTranslation() const {
   // language: a later entry is never preferred.
   const auto translations = FVersionData->Translations();
   if (translations.empty()) return {};
-  return Hex4(translations.front().language) + Hex4(translations.front().code_page);
+  // Each as 4 upper-case digits with leading zeros: 0x409 gives "0409".
+  return text::UpperHex(translations.front().language, 4) +
+         text::UpperHex(translations.front().code_page, 4);
 }
 
 std::string TFileVerInfo::QueryValue(const std::string& path) const {

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 
+#include "digest/BlockWorker.h"
 #include "digest/ShaEngine.h"
 #include "platform/FileSystem.h"
 #include "platform/ReadAhead.h"
-#include "platform/Sync.h"
+#include "text/Hex.h"
 
 namespace digest {
 namespace {
@@ -97,72 +96,35 @@ class SteppedHasher {
 // back to the reader.
 class ShaWorker {
  public:
-  explicit ShaWorker(ShaHasher& hasher) : hasher_(hasher), thread_([this] { Run(); }) {}
+  explicit ShaWorker(ShaHasher& hasher)
+      : worker_(
+            [this, &hasher](const unsigned char* data, std::size_t size) {
+              while (size > 0 && !abandon_.load(std::memory_order_relaxed)) {
+                const std::size_t part = std::min(size, kShaPiece);
+                hasher.Update(data, part);
+                data += part;
+                size -= part;
+              }
+              return true;
+            },
+            BlockWorker::Ending::kJoin) {}
 
-  ~ShaWorker() {
-    abandon_.store(true, std::memory_order_relaxed);
-    {
-      const std::lock_guard<platform::Mutex> lock(mutex_);
-      quit_ = true;
-    }
-    work_ready_.notify_all();
-    thread_.join();
-  }
+  ~ShaWorker() { abandon_.store(true, std::memory_order_relaxed); }
 
   ShaWorker(const ShaWorker&) = delete;
   ShaWorker& operator=(const ShaWorker&) = delete;
 
-  void Begin(const unsigned char* data, std::size_t size) {
-    {
-      const std::lock_guard<platform::Mutex> lock(mutex_);
-      data_ = data;
-      size_ = size;
-      busy_ = true;
-    }
-    work_ready_.notify_all();
-  }
+  void Begin(const unsigned char* data, std::size_t size) { worker_.Begin(data, size); }
 
   // Asks the worker to leave the rest of its block unhashed: the digest will not be used.
   void Abandon() { abandon_.store(true, std::memory_order_relaxed); }
 
   // Waits until the worker is done with its block (or has abandoned it).
-  void Wait() {
-    std::unique_lock<platform::Mutex> lock(mutex_);
-    work_done_.wait(lock, [this] { return !busy_; });
-  }
+  void Wait() { worker_.Wait(); }
 
  private:
-  void Run() {
-    std::unique_lock<platform::Mutex> lock(mutex_);
-    for (;;) {
-      work_ready_.wait(lock, [this] { return busy_ || quit_; });
-      if (quit_) return;
-      const unsigned char* data = data_;
-      std::size_t size = size_;
-      lock.unlock();
-      while (size > 0 && !abandon_.load(std::memory_order_relaxed)) {
-        const std::size_t part = std::min(size, kShaPiece);
-        hasher_.Update(data, part);
-        data += part;
-        size -= part;
-      }
-      lock.lock();
-      busy_ = false;
-      work_done_.notify_all();
-    }
-  }
-
-  ShaHasher& hasher_;
-  // The system's own locks, taken once per block (platform/Sync.h says why).
-  platform::Mutex mutex_;
-  platform::ConditionVariable work_ready_;
-  platform::ConditionVariable work_done_;
-  const unsigned char* data_ = nullptr;
-  std::size_t size_ = 0;
-  bool busy_ = false;
-  bool quit_ = false;
   std::atomic<bool> abandon_{false};
-  std::thread thread_;  // last: it starts when everything it uses is in place
+  BlockWorker worker_;  // last: its thread starts when everything it uses is in place
 };
 
 // The end of a complete input for the SHA side: its digest text, or a failure when the library
@@ -173,7 +135,7 @@ HashEnd FinishSha(ShaHasher& hasher, FileHashResult& result) {
     result.error = std::make_error_code(std::errc::function_not_supported);
     return HashEnd::kReadFailed;
   }
-  result.extra_digest = HexText(digest);
+  result.extra_digest = text::LowerHex(digest);
   return HashEnd::kComplete;
 }
 

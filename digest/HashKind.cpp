@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "text/Hex.h"
+
 namespace digest {
 
 std::optional<HashKind> HashKindOfDigest(std::string_view text) {
   const std::optional<HashKind> kind = HashKindOfDigits(text.size());
-  if (!kind || !std::all_of(text.begin(), text.end(), IsHexDigit)) return std::nullopt;
+  if (!kind || !std::all_of(text.begin(), text.end(), text::IsHexDigit)) return std::nullopt;
   return kind;
 }
 
@@ -22,17 +24,6 @@ std::string_view HashName(HashKind kind) {
       return "SHA-512";
   }
   return {};
-}
-
-std::string HexText(std::span<const unsigned char> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (const unsigned char byte : bytes) {
-    text.push_back(kDigits[byte >> 4]);
-    text.push_back(kDigits[byte & 0x0F]);
-  }
-  return text;
 }
 
 }  // namespace digest

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "digest/Md5Kernel.h"
+#include "text/Hex.h"
 
 namespace {
 
@@ -275,11 +276,5 @@ void MD5Final(Md5Digest& digest, MD5_CTX& context) {
 }
 
 std::string DigestText(const Md5Digest& digest) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text(digest.size() * 2, '0');
-  for (std::size_t i = 0; i < digest.size(); ++i) {
-    text[2 * i] = kHex[digest[i] >> 4];
-    text[2 * i + 1] = kHex[digest[i] & 0x0f];
-  }
-  return text;
+  return text::LowerHex(digest);
 }

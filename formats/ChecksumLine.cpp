@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "digest/HashKind.h"
 #include "formats/LineTag.h"
+#include "text/Hex.h"
 
 namespace formats {
 namespace {
 
-using digest::IsHexDigit;
+using text::IsHexDigit;
 
 // The longest digest: a leading run of digits is counted no further than one beyond it.
-constexpr std::size_t kLongestDigest = digest::DigestDigits(digest::HashKind::kSha512);
+constexpr std::size_t kLongestDigest = DigestDigits(HashKind::kSha512);
 
 bool AllHexDigits(std::string_view text) {
   // A plain loop: the test is inlined, which matters at a million lines.
@@ -39,7 +39,7 @@ std::optional<ListLineFields> SplitListLine(std::string_view line) {
   }
   // <digest><space>[<space or *>]<name>, the digest of 32, 40, 64 or 128 digits
   const std::size_t digits = LeadingDigits(line);
-  if (digest::HashKindOfDigits(digits) && line.size() > digits + 1 && line[digits] == ' ') {
+  if (HashKindOfDigits(digits) && line.size() > digits + 1 && line[digits] == ' ') {
     std::string_view name = line.substr(digits + 1);
     if (name.front() == ' ' || name.front() == '*') name.remove_prefix(1);
     if (name.empty()) return std::nullopt;
@@ -50,7 +50,7 @@ std::optional<ListLineFields> SplitListLine(std::string_view line) {
   // MD5 (<name>) = <digest>, SHA256 (<name>) = <digest>, SHA2-256(<name>)= <digest>, ...: the
   // digest has the length of the tag's hash and follows the tail at once.
   if (const auto tag = ReadLineTag(line)) {
-    const std::size_t length = digest::DigestDigits(tag->kind);
+    const std::size_t length = DigestDigits(tag->kind);
     if (line.size() <= tag->head + tag->tail.size() + length) return std::nullopt;
     const std::size_t digest_at = line.size() - length;
     const std::size_t tail_at = digest_at - tag->tail.size();

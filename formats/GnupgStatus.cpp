@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "text/AsciiCase.h"
+#include "text/Hex.h"
 
 namespace formats {
 namespace {
@@ -39,21 +40,14 @@ std::string_view AfterWords(std::string_view line, std::size_t count) {
   return line;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // GnuPG writes "%XX" for the bytes of a user ID that would break the line (control bytes, '%').
 std::string Unescape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = HexValue(text[i + 1]);
-      const int low = HexValue(text[i + 2]);
+      const int high = text::HexDigitValue(text[i + 1]);
+      const int low = text::HexDigitValue(text[i + 2]);
       if (high >= 0 && low >= 0) {
         out.push_back(static_cast<char>(high * 16 + low));
         i += 2;
@@ -70,7 +64,7 @@ std::string KeyText(std::string_view word) {
   if (word.size() < 16) return {};
   std::string key;
   for (const char c : word) {
-    if (HexValue(c) < 0) return {};
+    if (text::HexDigitValue(c) < 0) return {};
     key.push_back(text::UpperAscii(c));
   }
   return key;

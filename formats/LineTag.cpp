@@ -5,8 +5,6 @@
 namespace formats {
 namespace {
 
-using digest::HashKind;
-
 struct TagForm {
   std::string_view head;  // lower case
   HashKind kind;

@@ -9,12 +9,12 @@
 #include <optional>
 #include <string_view>
 
-#include "digest/HashKind.h"
+#include "formats/HashKind.h"
 
 namespace formats {
 
 struct LineTag {
-  digest::HashKind kind;  // the hash the tag names; its digest has DigestDigits(kind) digits
+  HashKind kind;          // the hash the tag names; its digest has DigestDigits(kind) digits
   std::size_t head;       // bytes of the tag with its " (" or "(": the name begins there
   std::string_view tail;  // what stands between the name and the digest: ") = " or ")= "
 };

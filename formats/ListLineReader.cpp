@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/ArmourLine.h"
+
 namespace formats {
 namespace {
 
@@ -89,14 +91,7 @@ std::string_view ListLineReader::Finish(std::string_view line) {
 
 namespace {
 
-constexpr std::string_view kSignedMessageLine = "-----BEGIN PGP SIGNED MESSAGE-----";
-constexpr std::string_view kSignatureLine = "-----BEGIN PGP SIGNATURE-----";
 constexpr std::string_view kDashEscape = "- ";
-
-std::string_view WithoutTrailingBlanks(std::string_view line) {
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-  return line;
-}
 
 }  // namespace
 
@@ -106,7 +101,7 @@ std::optional<std::string_view> ListLineReader::Next() {
     if (!line) return std::nullopt;
     switch (armour_) {
       case Armour::kUndecided:
-        if (gave_first_line_ && WithoutTrailingBlanks(*line) == kSignedMessageLine) {
+        if (gave_first_line_ && IsArmourLine(*line, kSignedMessageLine)) {
           armour_ = Armour::kHeaders;
           continue;
         }
@@ -118,7 +113,7 @@ std::optional<std::string_view> ListLineReader::Next() {
         if (WithoutTrailingBlanks(*line).empty()) armour_ = Armour::kSignedText;
         continue;
       case Armour::kSignedText:
-        if (WithoutTrailingBlanks(*line) == kSignatureLine) {
+        if (IsArmourLine(*line, kSignatureLine)) {
           armour_ = Armour::kSignature;
           return std::nullopt;
         }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/ArmourLine.h"
+
 namespace formats {
 namespace {
 
@@ -17,12 +19,6 @@ std::string_view FirstLine(std::string_view text) {
   if (start == std::string_view::npos) return {};
   text.remove_prefix(start);
   return text.substr(0, text.find('\n'));
-}
-
-// Whether `line` is the armour line `header`, with nothing after it but blanks and a CR.
-bool IsArmourLine(std::string_view line, std::string_view header) {
-  if (line.substr(0, header.size()) != header) return false;
-  return line.substr(header.size()).find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
 std::uint8_t Byte(std::string_view bytes, std::size_t at) {
@@ -69,21 +65,16 @@ bool BeginsWithSignaturePacket(std::string_view bytes) {
 }  // namespace
 
 SignatureForm DetachedSignatureForm(std::string_view bytes) {
-  if (IsArmourLine(FirstLine(bytes), "-----BEGIN PGP SIGNATURE-----"))
-    return SignatureForm::kArmoured;
+  if (IsArmourLineBeforeCr(FirstLine(bytes), kSignatureLine)) return SignatureForm::kArmoured;
   if (BeginsWithSignaturePacket(bytes)) return SignatureForm::kBinary;
   return SignatureForm::kNone;
-}
-
-bool IsClearSigned(std::string_view text) {
-  return IsArmourLine(FirstLine(text), "-----BEGIN PGP SIGNED MESSAGE-----");
 }
 
 std::optional<std::size_t> ClearSignedMessageStart(std::string_view text) {
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = text.find('\n', start);
-    if (IsArmourLine(text.substr(start, end == std::string_view::npos ? end : end - start),
-                     "-----BEGIN PGP SIGNED MESSAGE-----"))
+    if (IsArmourLineBeforeCr(text.substr(start, end == std::string_view::npos ? end : end - start),
+                             kSignedMessageLine))
       return start;
     if (end == std::string_view::npos) break;
     start = end + 1;

@@ -18,10 +18,6 @@ enum class SignatureForm {
 // The form of the detached signature that `bytes` (a file's first bytes, or all of them) hold.
 SignatureForm DetachedSignatureForm(std::string_view bytes);
 
-// Whether `text` is a clear-signed message: "-----BEGIN PGP SIGNED MESSAGE-----" as its first
-// line, after an optional byte-order mark and blank lines.
-bool IsClearSigned(std::string_view text);
-
 // Where a clear-signed message begins in `text`: the offset of the first line that is
 // "-----BEGIN PGP SIGNED MESSAGE-----", whatever comes before it; none when no line is.
 std::optional<std::size_t> ClearSignedMessageStart(std::string_view text);

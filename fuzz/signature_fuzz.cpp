@@ -80,7 +80,6 @@ bool HoldsControl(std::string_view line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   (void)formats::DetachedSignatureForm(input);
-  (void)formats::IsClearSigned(input);
   (void)formats::ClearSignedMessageStart(input);
   const std::vector<formats::SignatureStatus> statuses = formats::ReadSignatureStatus(input);
   // The name is outside text too: the input's first bytes stand for it.

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <variant>
 
 namespace platform {
@@ -36,15 +34,5 @@ struct PosixSystemRecord {
 // elsewhere; monostate when the system would not tell.
 using SystemRecord = std::variant<std::monostate, WindowsVersionRecord, PosixSystemRecord>;
 SystemRecord QuerySystemRecord();
-
-// The value of `key` in the text of an os-release file: the last assignment of the key, with
-// its quotes and backslash escapes taken off as os-release(5) describes (shell style). nullopt
-// when the key is not assigned or its value is malformed (a quote left open).
-std::optional<std::string> OsReleaseValue(std::string_view text, std::string_view key);
-
-// PRETTY_NAME from the texts of the os-release files in the order they are looked for (a file
-// that does not exist as nullopt): the first existing file alone counts, as os-release(5) asks.
-// nullopt when that file names no system, or when no file exists.
-std::optional<std::string> PrettyName(std::span<const std::optional<std::string>> os_release_texts);
 
 }  // namespace platform

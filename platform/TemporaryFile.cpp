@@ -30,25 +30,25 @@ bool TakeOff(const std::string& path) {
 
 }  // namespace
 
-TemporaryFile::TemporaryFile(std::string path) : path_(std::move(path)) {
+TemporaryFile::TemporaryFile(std::string path) : file_(std::move(path)) {
   const std::lock_guard lock(Made().mutex);
-  Made().paths.insert(path_);
+  Made().paths.insert(file_.path());
 }
 
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : path_(std::exchange(other.path_, std::string())) {}
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept = default;
 
 TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
   if (this != &other) {
     TemporaryFile old(std::move(*this));
-    path_ = std::exchange(other.path_, std::string());
+    file_ = std::move(other.file_);
   }
   return *this;
 }
 
 TemporaryFile::~TemporaryFile() {
-  // Removed outside the lock: the removal may wait on the folder's medium.
-  if (!path_.empty() && TakeOff(path_)) detail::RemoveTemporaryFileByName(path_);
+  // Removed outside the lock (by the owner): the removal may wait on the folder's medium. What
+  // the program's end has removed already is not removed again.
+  if (!file_.path().empty() && !TakeOff(file_.path())) file_.Release();
 }
 
 void RemoveEveryTemporaryFile() {
@@ -57,7 +57,7 @@ void RemoveEveryTemporaryFile() {
     const std::lock_guard lock(Made().mutex);
     left.swap(Made().paths);
   }
-  for (const std::string& path : left) detail::RemoveTemporaryFileByName(path);
+  for (const std::string& path : left) detail::RemoveFileByName(path);
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/OwnedFile.h"
+
 namespace platform {
 
 class TemporaryFile {
@@ -21,21 +23,16 @@ class TemporaryFile {
   ~TemporaryFile();  // removes the file
 
   // Its full path (UTF-8 on Windows).
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return file_.path(); }
 
  private:
   // Takes the file that was just made at `path` as its own (and the program's end's, below).
   explicit TemporaryFile(std::string path);
-  std::string path_;
+  OwnedFile<> file_;
 };
 
 // Removes every TemporaryFile that is still there, at once: for the program's end, which may not
 // run their destructors. From any thread, any number of times; their objects then remove nothing.
 void RemoveEveryTemporaryFile();
-
-namespace detail {
-// Removes the file by its name; false when it is still there. Each system's own.
-bool RemoveTemporaryFileByName(const std::string& path);
-}  // namespace detail
 
 }  // namespace platform

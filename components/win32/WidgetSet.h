@@ -8,16 +8,6 @@
 // window): its calls then do nothing, and its getters give the values of the window's last
 // moment.
 
-// Wide-character (W) declarations throughout; no min and max macros.
-#ifndef UNICODE
-#define UNICODE
-#endif
-#ifndef _UNICODE
-#define _UNICODE
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <exception>

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/FileSystem.h"
+#include "platform/PathSyntax.h"
 #include "text/AsciiCase.h"
 
 namespace platform {
@@ -92,11 +93,10 @@ std::optional<std::string> StoredEntryName(const std::string& path) {
   struct stat status {};
   if (path.empty() || lstat(path.c_str(), &status) != 0) return std::nullopt;
 
-  const std::size_t slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t start = NameStart(path, PosixPathSyntax());
+  const std::string name = path.substr(start);
   if (name.empty()) return std::nullopt;  // "dir/" or "/" has no last component to look up
-  const std::string parent =
-      slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string parent = start == 0 ? std::string(".") : path.substr(0, start);
 
   std::unique_ptr<DIR, DirCloser> dir(opendir(parent.c_str()));
   if (!dir) return std::nullopt;

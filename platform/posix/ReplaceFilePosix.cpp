@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 
+#include "platform/OwnedFile.h"
 #include "platform/PathSyntax.h"
 #include "platform/ReplaceFile.h"
 #include "platform/posix/Descriptor.h"
@@ -18,33 +19,6 @@ using posix::UniqueDescriptor;
 
 std::error_code SystemError(int code) {
   return {code, std::generic_category()};
-}
-
-// The temporary file: removed when it goes out of scope unless it has taken the target's name.
-class TemporaryName {
- public:
-  TemporaryName() = default;
-  ~TemporaryName() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TemporaryName(const TemporaryName&) = delete;
-  TemporaryName& operator=(const TemporaryName&) = delete;
-
-  void Set(std::string path) { path_ = std::move(path); }
-  const std::string& path() const { return path_; }
-  void Release() { path_.clear(); }
-
- private:
-  std::string path_;
-};
-
-// The folder part of `path`, its last separator included; empty for a bare name (the current
-// folder).
-std::string FolderOf(const std::string& path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (NativePathSyntax().IsSeparator(path[i - 1])) return path.substr(0, i);
-  }
-  return {};
 }
 
 // Checks an existing entry at `path` before anything is written. Sets `mode` to the permission
@@ -67,7 +41,7 @@ std::error_code CheckExistingTarget(const std::string& path, bool& exists, mode_
 }
 
 // Creates a new, empty file with a name no other file has, in `folder`.
-int CreateTemporaryFile(const std::string& folder, TemporaryName& name) {
+int CreateTemporaryFile(const std::string& folder, OwnedFile<>& name) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
   std::minstd_rand random(seed());
@@ -79,7 +53,7 @@ int CreateTemporaryFile(const std::string& folder, TemporaryName& name) {
     // 0666 less the umask, as for any file the user creates.
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      name.Set(std::move(candidate));
+      name = OwnedFile<>(std::move(candidate));
       return fd;
     }
     if (errno != EEXIST) return -1;
@@ -141,7 +115,8 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
   mode_t mode = 0;
   if (const std::error_code refused = CheckExistingTarget(target, exists, mode)) return refused;
 
-  TemporaryName temporary;
+  // Removed when it goes out of scope unless it has taken the target's name.
+  OwnedFile<> temporary;
   UniqueDescriptor file(CreateTemporaryFile(FolderOf(target), temporary));
   if (file.get() < 0) return SystemError(errno);
   // A replaced checksum file keeps its permissions.

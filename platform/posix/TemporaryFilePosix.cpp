@@ -30,7 +30,7 @@ std::optional<TemporaryFile> TemporaryFile::Create(std::string_view contents) {
 
 namespace detail {
 
-bool RemoveTemporaryFileByName(const std::string& path) {
+bool RemoveFileByName(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 

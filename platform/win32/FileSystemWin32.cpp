@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/PathSyntax.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Wide.h"
 
@@ -136,10 +137,8 @@ std::optional<FileStatus> StatFile(const std::string& path) {
 std::optional<std::string> StoredEntryName(const std::string& path) {
   const auto wide = SystemPath(path);
   if (!wide || EndsInSeparator(*wide)) return std::nullopt;
-  const std::size_t separator = wide->find_last_of(L"\\/:");
-  const std::wstring_view name = separator == std::wstring::npos
-                                     ? std::wstring_view(*wide)
-                                     : std::wstring_view(*wide).substr(separator + 1);
+  const std::wstring_view name =
+      std::wstring_view(*wide).substr(NameStart(*wide, WindowsPathSyntax()));
   if (name.empty() || name.find_first_of(kWildcards) != std::wstring_view::npos)
     return std::nullopt;
   // The directory's own record of the entry: its name as stored, whatever case or short alias

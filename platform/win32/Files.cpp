@@ -60,11 +60,4 @@ std::time_t TimeFromFileTime(const FILETIME& time) {
   return static_cast<std::time_t>(seconds);
 }
 
-std::wstring FolderOf(const std::wstring& path) {
-  const std::size_t separator = path.find_last_of(L"\\/");
-  if (separator != std::wstring::npos) return path.substr(0, separator + 1);
-  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
-  return {};
-}
-
 }  // namespace platform::win32

@@ -32,8 +32,4 @@ std::optional<std::wstring> FinalPath(HANDLE handle);
 // The last-write time of a file as seconds since 1970 (UTC), rounded down.
 std::time_t TimeFromFileTime(const FILETIME& time);
 
-// The folder part of `path`, its last separator included; empty for a bare name. "C:x" gives
-// "C:", the drive's current folder.
-std::wstring FolderOf(const std::wstring& path);
-
 }  // namespace platform::win32

@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/OwnedFile.h"
+#include "platform/PathSyntax.h"
 #include "platform/ReplaceFile.h"
 #include "platform/win32/Files.h"
 
@@ -23,24 +25,6 @@ std::error_code Errno(int code) {
 // file gets the folder's inherited access rights, as any file the user creates there.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-// The temporary file: deleted when it goes out of scope unless it has taken the target's name.
-class TemporaryName {
- public:
-  TemporaryName() = default;
-  ~TemporaryName() {
-    if (!path_.empty()) DeleteFileW(path_.c_str());
-  }
-  TemporaryName(const TemporaryName&) = delete;
-  TemporaryName& operator=(const TemporaryName&) = delete;
-
-  void Set(std::wstring path) { path_ = std::move(path); }
-  const std::wstring& path() const { return path_; }
-  void Release() { path_.clear(); }
-
- private:
-  std::wstring path_;
-};
 
 // A piece of the information that GetTokenInformation gives about the process's own token.
 std::vector<unsigned char> TokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS what) {
@@ -122,7 +106,7 @@ std::error_code CheckExistingTarget(const std::wstring& path, bool& exists, DWOR
 }
 
 // Creates a new, empty file with a name no other file has, in `folder`.
-UniqueHandle CreateTemporaryFile(const std::wstring& folder, TemporaryName& name) {
+UniqueHandle CreateTemporaryFile(const std::wstring& folder, OwnedFile<std::wstring>& name) {
   static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
   std::minstd_rand random(seed());
@@ -134,7 +118,7 @@ UniqueHandle CreateTemporaryFile(const std::wstring& folder, TemporaryName& name
     UniqueHandle file(CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) {
-      name.Set(std::move(candidate));
+      name = OwnedFile<std::wstring>(std::move(candidate));
       return file;
     }
     if (GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -166,8 +150,9 @@ std::error_code ReplaceFileContents(const std::string& path, std::string_view co
   if (const std::error_code refused = CheckExistingTarget(target, exists, attributes))
     return refused;
 
-  TemporaryName temporary;
-  UniqueHandle file = CreateTemporaryFile(win32::FolderOf(target), temporary);
+  // Deleted when it goes out of scope unless it has taken the target's name.
+  OwnedFile<std::wstring> temporary;
+  UniqueHandle file = CreateTemporaryFile(FolderOf(target), temporary);
   if (!file) return LastError();
   if (const std::error_code failed = WriteAll(file.get(), contents)) return failed;
   // On the disk before it takes the name, so that a crash leaves the old file or the new one.

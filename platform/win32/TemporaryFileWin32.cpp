@@ -101,10 +101,13 @@ std::optional<TemporaryFile> TemporaryFile::Create(std::string_view contents) {
 
 namespace detail {
 
-bool RemoveTemporaryFileByName(const std::string& path) {
+bool RemoveFileByName(const std::wstring& path) {
+  return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool RemoveFileByName(const std::string& path) {
   const std::optional<std::wstring> wide = win32::Utf8ToWide(path);
-  if (!wide) return false;
-  return DeleteFileW(wide->c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  return wide && RemoveFileByName(*wide);
 }
 
 }  // namespace detail

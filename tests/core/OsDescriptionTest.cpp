@@ -7,14 +7,16 @@
 
 #include <vector>
 
+#include "formats/OsRelease.h"
+
 namespace {
 
 using analysis::DescribePosixSystem;
 using analysis::DescribeSystem;
 using analysis::DescribeWindowsVersion;
-using platform::OsReleaseValue;
+using formats::OsReleaseValue;
+using formats::PrettyName;
 using platform::PosixSystemRecord;
-using platform::PrettyName;
 using platform::WindowsVersionRecord;
 
 struct WindowsCase {

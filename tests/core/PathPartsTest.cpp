@@ -1,8 +1,13 @@
-// Splitting paths into drive, folder, base name and extension, byte-wise and double-byte aware.
+// Splitting paths into drive, folder, base name and extension, byte-wise and double-byte aware;
+// and the folder of a path as the systems' own calls take it.
 
 #include "analysis/PathParts.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/PathSyntax.h"
 
 namespace {
 
@@ -61,6 +66,39 @@ TEST(PathPartsTest, FileNameIsTheFinalComponent) {
   EXPECT_EQ(FileNamePart("C:\\a\\c.iso", WindowsPathSyntax(), {}), "c.iso");
   EXPECT_EQ(FileNamePart("C:c.iso", WindowsPathSyntax(), {}), "c.iso");
   EXPECT_EQ(FileNamePart("plain", PosixPathSyntax(), {}), "plain");
+}
+
+TEST(PathSyntaxTest, FolderOfAPathEndsAfterItsLastSeparatorOrItsDrive) {
+  const struct {
+    const char* path;
+    bool windows;
+    const char* folder;
+  } cases[] = {
+      {"/home/u/archive.iso", false, "/home/u/"},
+      {"/archive.iso", false, "/"},
+      {"archive.iso", false, ""},
+      {"dir/", false, "dir/"},
+      {"a\\b", false, ""},       // '\' is a name byte on POSIX
+      {"C:archive", false, ""},  // and so is ':'
+      {"D:\\dist\\archive.iso", true, "D:\\dist\\"},
+      {"dir/sub\\name", true, "dir/sub\\"},
+      {"C:archive", true, "C:"},
+      {"C:", true, "C:"},
+      {"archive", true, ""},
+      {"", true, ""},
+  };
+  for (const auto& c : cases) {
+    const platform::PathSyntax syntax = c.windows ? WindowsPathSyntax() : PosixPathSyntax();
+    EXPECT_EQ(platform::FolderOf(std::string_view(c.path), syntax), c.folder) << c.path;
+    EXPECT_EQ(platform::NameStart(std::string_view(c.path), syntax),
+              std::string_view(c.folder).size())
+        << c.path;
+  }
+  // UTF-16: a unit whose low byte is a slash's or a backslash's (U+012F, U+015C) separates nothing.
+  EXPECT_EQ(platform::FolderOf(std::wstring_view(L"D:\\a\u012Fb\u015Cc"), WindowsPathSyntax()),
+            L"D:\\");
+  EXPECT_EQ(platform::FolderOf(std::wstring_view(L"\\\\?\\C:\\x\\y"), WindowsPathSyntax()),
+            L"\\\\?\\C:\\x\\");
 }
 
 TEST(PathPartsTest, FindLastCharSkipsSecondBytesAndStopsAtALoneLeadByte) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "BlockDrain.h"
 #include "Descriptors.h"
 #include "TempDir.h"
 #include "TestData.h"
@@ -28,30 +29,6 @@ using Kind = ReadEvent::Kind;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBlock = 64 * 1024;
-
-// What a stream delivered up to its last event.
-struct Drained {
-  std::string bytes;
-  std::vector<std::size_t> sizes;
-  ReadEvent last;
-};
-
-// Takes every block until the stream ends, handing each one back.
-Drained Drain(BlockStream& stream) {
-  Drained drained;
-  for (;;) {
-    const ReadEvent event = stream.Next(std::chrono::seconds(10));
-    if (event.kind == Kind::kData) {
-      drained.bytes.append(reinterpret_cast<const char*>(event.data), event.size);
-      drained.sizes.push_back(event.size);
-      stream.Recycle();
-      continue;
-    }
-    drained.last = event;
-    if (event.kind == Kind::kPending) ADD_FAILURE() << "no news from the reader for 10 s";
-    return drained;
-  }
-}
 
 ReadAheadOptions SmallBlocks(long (*read)(int, void*, std::size_t) = nullptr) {
   ReadAheadOptions options;

@@ -14,12 +14,13 @@
 
 #include "ShaReference.h"
 #include "digest/HashKind.h"
+#include "text/Hex.h"
 
 namespace {
 
 using digest::HashKind;
-using digest::HexText;
 using digest::MakeShaHasher;
+using text::LowerHex;
 
 constexpr HashKind kShaKinds[] = {HashKind::kSha1, HashKind::kSha256, HashKind::kSha512};
 
@@ -34,11 +35,11 @@ std::string EngineDigest(HashKind kind, std::string_view message,
     at = cut;
   }
   hasher->Update(reinterpret_cast<const unsigned char*>(message.data()) + at, message.size() - at);
-  return HexText(hasher->Finish());
+  return LowerHex(hasher->Finish());
 }
 
 std::string ReferenceDigest(HashKind kind, std::string_view message) {
-  return HexText(sha_reference::Digest(kind, message));
+  return LowerHex(sha_reference::Digest(kind, message));
 }
 
 TEST(ShaEngineTest, FipsExampleMessagesGiveTheirPublishedDigests) {
@@ -203,7 +204,7 @@ TEST(HashKindTest, ADigestTextTellsItsKindByItsCountOfHexDigits) {
     EXPECT_EQ(digest::HashKindOfDigits(n.digits), n.kind);
   }
   const unsigned char bytes[] = {0x00, 0x0f, 0xa5, 0xff};
-  EXPECT_EQ(HexText(bytes), "000fa5ff");
+  EXPECT_EQ(LowerHex(bytes), "000fa5ff");
 }
 
 }  // namespace

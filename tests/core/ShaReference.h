@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "digest/HashKind.h"
+#include "text/Hex.h"
 
 namespace sha_reference {
 
@@ -221,7 +222,7 @@ inline std::vector<unsigned char> Digest(digest::HashKind kind, std::string_view
 
 // The digest of `message` as lower-case hexadecimal digits, as the program writes digests.
 inline std::string DigestText(digest::HashKind kind, std::string_view message) {
-  return digest::HexText(Digest(kind, message));
+  return text::LowerHex(Digest(kind, message));
 }
 
 }  // namespace sha_reference

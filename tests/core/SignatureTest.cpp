@@ -62,9 +62,10 @@ TEST(SignatureForm, ArmourAndSignaturePacketsAreRecognisedAndNothingElse) {
   for (const Case& c : cases) {
     EXPECT_EQ(formats::DetachedSignatureForm(c.bytes), c.form) << c.name;
   }
-  EXPECT_TRUE(formats::IsClearSigned("-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA512\r\n"));
-  EXPECT_FALSE(formats::IsClearSigned(armour));
-  EXPECT_FALSE(formats::IsClearSigned("x\n-----BEGIN PGP SIGNED MESSAGE-----\n"));
+  EXPECT_EQ(
+      formats::ClearSignedMessageStart("-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA512\r\n"),
+      0u);
+  EXPECT_EQ(formats::ClearSignedMessageStart(armour), std::nullopt);
 }
 
 TEST(SignatureForm, AClearSignedMessageIsFoundWhereverItsArmourLineStands) {

@@ -1,5 +1,6 @@
-// The text helpers every layer shares: ASCII letter case, and UTF-8 to UTF-16 and back, both
-// the reading that replaces malformed input (shown text) and the one that refuses it (names).
+// The text helpers every layer shares: ASCII letter case, hexadecimal text, and UTF-8 to UTF-16
+// and back, both the reading that replaces malformed input (shown text) and the one that refuses
+// it (names).
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "text/AsciiCase.h"
+#include "text/Hex.h"
 #include "text/Utf16.h"
 
 namespace {
@@ -50,6 +52,26 @@ struct Utf8Case {
   std::u16string utf16;
   bool well_formed;
 };
+
+TEST(HexTest, DigitsAreReadInEitherCaseAndWrittenWithLeadingZeros) {
+  const struct {
+    char c;
+    int value;
+  } digits[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'F', 15}, {'f', 15}, {'g', -1},
+                {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {' ', -1}};
+  for (const auto& d : digits) {
+    EXPECT_EQ(text::HexDigitValue(d.c), d.value) << d.c;
+    EXPECT_EQ(text::IsHexDigit(d.c), d.value >= 0) << d.c;
+  }
+
+  const unsigned char bytes[] = {0x00, 0x0f, 0xa5, 0xff};
+  EXPECT_EQ(text::LowerHex(bytes), "000fa5ff");
+  EXPECT_EQ(text::LowerHex({}), "");
+  // A version resource's translation key: language and code page, four digits each.
+  EXPECT_EQ(text::UpperHex(0x409, 4) + text::UpperHex(0x4B0, 4), "040904B0");
+  EXPECT_EQ(text::UpperHex(0, 4), "0000");
+  EXPECT_EQ(text::UpperHex(0xFFFF, 4), "FFFF");
+}
 
 TEST(Utf16Test, Utf8IsReadWithOneReplacementForEachMalformedByteOrRefused) {
   const Utf8Case cases[] = {

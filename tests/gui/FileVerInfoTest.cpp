@@ -11,6 +11,7 @@
 #include "TempDir.h"
 #include "app/Unit1.h"
 #include "components/LocalText.h"
+#include "gui/FileVerInfoNames.h"
 
 namespace {
 
@@ -68,12 +69,10 @@ TEST(FileVerInfoTest, TextsComeOutInTheLocaleEncoding) {
   EXPECT_EQ(info.GetVersionValue("LegalCopyright"), Local("\u00A9 2007 Example"));
 }
 
-TEST(FileVerInfoTest, EveryAssignmentReadsTheFileAnewUnderAJapaneseName) {
+TEST_P(FileVerInfoNameTest, EveryAssignmentReadsTheFileAnew) {
   TempDir dir;
-  // A name beyond ASCII, as the program holds names (UTF-8 on Windows, bytes on POSIX): it must
-  // reach the file system unchanged.
-  const std::filesystem::path copy_path =
-      dir.path() / std::filesystem::path(u8"セットアップ setup.exe");
+  // The name as the program holds names (UTF-8 on Windows, bytes on POSIX).
+  const std::filesystem::path copy_path = dir.path() / GetParam().name;
   const std::u8string utf8 = copy_path.u8string();
   const std::string copy(utf8.begin(), utf8.end());
   std::filesystem::copy_file(Fixture("one-language.exe"), copy_path);
@@ -96,6 +95,11 @@ TEST(FileVerInfoTest, EveryAssignmentReadsTheFileAnewUnderAJapaneseName) {
   EXPECT_EQ(info.GetFileVersion(), "");
   EXPECT_EQ(info.QueryValue("\\StringFileInfo\\040904B0\\FileVersion"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(BeyondAscii, FileVerInfoNameTest,
+                         ::testing::Values(FileVerInfoName{
+                             "Japanese", std::filesystem::path(u8"セットアップ setup.exe")}),
+                         FileVerInfoNameCase);
 
 // Whether `path` names this test program's own file, by an absolute path.
 ::testing::AssertionResult IsTheTestProgram(const std::string& path) {

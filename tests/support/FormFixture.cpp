@@ -1,5 +1,7 @@
 #include "FormFixture.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -35,6 +37,38 @@ std::string FormFixture::EnabledButtons() const {
 
 void FormFixture::WhileBusy(std::function<bool()> action) {
   busy_action_ = std::make_unique<RepeatingAction>(std::move(action));
+}
+
+Watched FormFixture::WatchWhileHung(const std::function<bool()>& hung,
+                                    std::chrono::milliseconds watch,
+                                    const std::function<void()>& handler,
+                                    const std::function<void()>& act) {
+  using Clock = Watched::Clock;
+  Watched seen;
+  std::vector<Clock::time_point> turns;
+  Clock::time_point hang_seen{};
+  WhileBusy([&] {
+    const auto now = Clock::now();
+    if (hang_seen == Clock::time_point{}) {
+      if (hung()) hang_seen = now;
+      return false;
+    }
+    turns.push_back(now);
+    if (now - hang_seen < watch) return false;
+    seen.busy_cursor = ShowsBusyCursor(form.Memo1);
+    seen.buttons = EnabledButtons();
+    seen.acted = Clock::now();
+    act();
+    return true;
+  });
+  handler();
+  seen.ended = Clock::now();
+  seen.hung = hang_seen != Clock::time_point{};
+  for (std::size_t i = 1; i < turns.size(); ++i)
+    seen.gaps.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(turns[i] - turns[i - 1]).count());
+  std::sort(seen.gaps.begin(), seen.gaps.end());
+  return seen;
 }
 
 std::string FormFixture::SparseFile(const std::string& name, std::int64_t size) const {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,20 @@
 #include "TempDir.h"
 #include "WindowDriver.h"
 #include "app/Unit1.h"
+
+// What a test saw of the window while a call hung.
+struct Watched {
+  using Clock = std::chrono::steady_clock;
+  bool hung = false;
+  std::vector<long> gaps;  // milliseconds between two turns of event handling, sorted
+  bool busy_cursor = false;
+  std::string buttons;        // the enabled buttons, as EnabledButtons() gives them
+  Clock::time_point acted{};  // when the test acted (closed the window, clicked, released)
+  Clock::time_point ended{};  // when the handler under test returned
+
+  long LongestGap() const { return gaps.empty() ? 0 : gaps.back(); }
+  long MedianGap() const { return gaps.empty() ? 0 : gaps[gaps.size() / 2]; }
+};
 
 class FormFixture : public ::testing::Test {
  protected:
@@ -27,6 +42,11 @@ class FormFixture : public ::testing::Test {
 
   // Runs `action` from the event loop every few milliseconds until it returns true.
   void WhileBusy(std::function<bool()> action);
+
+  // Runs `handler` while recording the window's turns of event handling from the moment `hung()`
+  // first says a call hangs; `watch` later, notes the window's state and calls `act`.
+  Watched WatchWhileHung(const std::function<bool()>& hung, std::chrono::milliseconds watch,
+                         const std::function<void()>& handler, const std::function<void()>& act);
 
   // A sparse file of `size` bytes (zeros) named `name` in the test's folder.
   std::string SparseFile(const std::string& name, std::int64_t size) const;

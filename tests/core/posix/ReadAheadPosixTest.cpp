@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+#include "BlockDrain.h"
 #include "FaultFs.h"
 #include "TempDir.h"
 #include "TestData.h"
@@ -23,28 +24,6 @@ using platform::ReadAheadOptions;
 using platform::ReadEvent;
 using Kind = ReadEvent::Kind;
 using Clock = std::chrono::steady_clock;
-
-// What a stream delivered up to its last event.
-struct Drained {
-  std::string bytes;
-  ReadEvent last;
-};
-
-// Takes every block until the stream ends, handing each one back.
-Drained Drain(BlockStream& stream) {
-  Drained drained;
-  for (;;) {
-    const ReadEvent event = stream.Next(std::chrono::seconds(10));
-    if (event.kind == Kind::kData) {
-      drained.bytes.append(reinterpret_cast<const char*>(event.data), event.size);
-      stream.Recycle();
-      continue;
-    }
-    drained.last = event;
-    if (event.kind == Kind::kPending) ADD_FAILURE() << "no news from the reader for 10 s";
-    return drained;
-  }
-}
 
 TEST(ReadAheadTest, FifosAndDevicesAreNeverOpened) {
   const TempDir dir;

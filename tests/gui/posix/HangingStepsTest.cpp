@@ -5,7 +5,6 @@
 // and closing it ends the handler at once. The hangs come from a FUSE file system that hangs on
 // chosen names (tests/fault/faultfs.py).
 
-#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -16,7 +15,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "FaultFs.h"
 #include "FormFixture.h"
@@ -36,19 +34,6 @@ constexpr milliseconds kWatch{600};
 void WriteFile(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }
-
-// What a test saw while a call hung.
-struct Watched {
-  bool hung = false;
-  std::vector<long> gaps;  // milliseconds between two turns of event handling, sorted
-  bool busy_cursor = false;
-  std::string buttons;        // the enabled buttons, as EnabledButtons() gives them
-  Clock::time_point acted{};  // when the window was closed or the hang released
-  Clock::time_point ended{};  // when the handler under test returned
-
-  long LongestGap() const { return gaps.empty() ? 0 : gaps.back(); }
-  long MedianGap() const { return gaps.empty() ? 0 : gaps[gaps.size() / 2]; }
-};
 
 class HangingStepsTest : public FormFixture {
  protected:
@@ -79,31 +64,8 @@ class HangingStepsTest : public FormFixture {
   // Runs `handler` while recording the window's turns of event handling from the moment a call
   // hangs; `kWatch` later, `act` (close the window, or release the hang).
   Watched Watch(const std::function<void()>& handler, const std::function<void()>& act) {
-    Watched seen;
-    std::vector<Clock::time_point> turns;
-    Clock::time_point hang_seen{};
-    WhileBusy([&] {
-      const auto now = Clock::now();
-      if (hang_seen == Clock::time_point{}) {
-        if (faults.WaitForHang(milliseconds(0))) hang_seen = now;
-        return false;
-      }
-      turns.push_back(now);
-      if (now - hang_seen < kWatch) return false;
-      seen.busy_cursor = ShowsBusyCursor(form.Memo1);
-      seen.buttons = EnabledButtons();
-      seen.acted = Clock::now();
-      act();
-      return true;
-    });
-    handler();
-    seen.ended = Clock::now();
-    seen.hung = hang_seen != Clock::time_point{};
-    for (std::size_t i = 1; i < turns.size(); ++i)
-      seen.gaps.push_back(
-          std::chrono::duration_cast<milliseconds>(turns[i] - turns[i - 1]).count());
-    std::sort(seen.gaps.begin(), seen.gaps.end());
-    return seen;
+    return WatchWhileHung([this] { return faults.WaitForHang(milliseconds(0)); }, kWatch, handler,
+                          act);
   }
 
   // The window kept handling its events all along the hang, not only when it ended.

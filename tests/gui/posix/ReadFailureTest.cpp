@@ -3,7 +3,6 @@
 // and Cancel or closing the window ends the analysis at once. The files come from a FUSE file
 // system that fails on purpose (tests/fault/faultfs.py).
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -70,43 +69,22 @@ TEST_F(ReadFailureTest, WhileAReadHangsTheWindowAnswersAndCancelEndsTheAnalysisA
   SKIP_UNLESS_MOUNTED(faults);
   form.Edit1.SetText(kAbcDigest);
   // Every turn of the window's event handling is recorded; 600 ms into the hang, Cancel.
-  std::vector<Clock::time_point> turns;
-  Clock::time_point hang_seen{};
-  Clock::time_point cancelled{};
-  std::string state_while_hanging;
-  WhileBusy([&] {
-    const auto now = Clock::now();
-    if (hang_seen == Clock::time_point{}) {
-      if (faults.WaitForHang(milliseconds(0))) hang_seen = now;
-      return false;
-    }
-    turns.push_back(now);
-    if (now - hang_seen < milliseconds(600)) return false;
-    state_while_hanging = EnabledButtons();
-    cancelled = Clock::now();
-    Click(form.Button5);
-    return true;
-  });
-
   const auto start = Clock::now();
-  form.AnalyzeFile(faults.File("hang-at-4m.bin"));
-  const auto ended = Clock::now();
+  const Watched seen = WatchWhileHung(
+      [this] { return faults.WaitForHang(milliseconds(0)); }, milliseconds(600),
+      [&] { form.AnalyzeFile(faults.File("hang-at-4m.bin")); }, [&] { Click(form.Button5); });
   // The read hangs for 30 s: everything below happened while it hung.
-  EXPECT_LT(ended - start, std::chrono::seconds(10)) << "the analysis waited for the read";
+  EXPECT_LT(seen.ended - start, std::chrono::seconds(10)) << "the analysis waited for the read";
 
-  ASSERT_NE(cancelled, Clock::time_point{}) << "the read never hung";
-  EXPECT_EQ(state_while_hanging, "0000100") << "Cancel alone, and it can be clicked";
-  EXPECT_LT(ended - cancelled, milliseconds(500)) << "Cancel ends the analysis within 0.5 s";
+  ASSERT_NE(seen.acted, Clock::time_point{}) << "the read never hung";
+  EXPECT_EQ(seen.buttons, "0000100") << "Cancel alone, and it can be clicked";
+  EXPECT_LT(seen.ended - seen.acted, milliseconds(500)) << "Cancel ends the analysis within 0.5 s";
   // Events were handled all along the hang, not only when it ended.
-  ASSERT_GE(turns.size(), 2u);
-  std::vector<long> gaps;
-  for (std::size_t i = 1; i < turns.size(); ++i)
-    gaps.push_back(std::chrono::duration_cast<milliseconds>(turns[i] - turns[i - 1]).count());
-  std::sort(gaps.begin(), gaps.end());
+  ASSERT_GE(seen.gaps.size(), 1u);
   std::printf("events handled %zu times in 600 ms of hanging; median gap %ld ms, longest %ld ms\n",
-              turns.size(), gaps[gaps.size() / 2], gaps.back());
-  EXPECT_LE(gaps[gaps.size() / 2], 100);
-  EXPECT_LE(gaps.back(), 500);
+              seen.gaps.size() + 1, seen.MedianGap(), seen.LongestGap());
+  EXPECT_LE(seen.MedianGap(), 100);
+  EXPECT_LE(seen.LongestGap(), 500);
 
   // The state of a cancelled hashing.
   EXPECT_EQ(LastReportLine(), "・ハッシュ値(MD5)：");

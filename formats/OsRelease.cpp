@@ -1,6 +1,6 @@
-#include "platform/SystemInfo.h"
+#include "formats/OsRelease.h"
 
-namespace platform {
+namespace formats {
 namespace {
 
 bool IsBlank(char c) {
@@ -70,4 +70,4 @@ std::optional<std::string> PrettyName(
   return std::nullopt;
 }
 
-}  // namespace platform
+}  // namespace formats
