@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "EchoChildSpec.h"
+#include "EchoChildLaunch.h"
 #include "TempDir.h"
 
 namespace {

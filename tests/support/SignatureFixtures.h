@@ -65,6 +65,9 @@ const SignatureFixtures& Fixtures();
 // `text` as one word of a POSIX shell's command line (POSIX only).
 std::string ShellWord(std::string_view text);
 
+// What `command`, run by the POSIX shell, writes to its standard output (POSIX only).
+std::string CommandOutput(const std::string& command);
+
 // At the start of a test: skips it where GnuPG is missing, fails it where the making failed.
 #define SUMVERA_NEED_SIGNATURE_FIXTURES()                                                      \
   do {                                                                                         \

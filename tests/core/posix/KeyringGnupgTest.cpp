@@ -34,25 +34,16 @@ using std::chrono::milliseconds;
 
 constexpr const char* kTableSeam = "SUMVERA_TEST_PUBLISHER_KEYRINGS";
 
-std::string Output(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  pclose(pipe);
-  return output;
-}
-
 // gpg run on a home of its own, which it may fill as it likes, never the user's.
 class Gpg {
  public:
   Gpg() { std::filesystem::permissions(home_.path(), std::filesystem::perms::owner_all); }
-  ~Gpg() { Output("gpgconf --homedir " + ShellWord(BytesOf(home_.path())) + " --kill all 2>&1"); }
+  ~Gpg() {
+    CommandOutput("gpgconf --homedir " + ShellWord(BytesOf(home_.path())) + " --kill all 2>&1");
+  }
   std::string Run(const std::string& arguments) const {
-    return Output("gpg --homedir " + ShellWord(BytesOf(home_.path())) +
-                  " --batch --no-tty --quiet " + arguments + " 2>/dev/null");
+    return CommandOutput("gpg --homedir " + ShellWord(BytesOf(home_.path())) +
+                         " --batch --no-tty --quiet " + arguments + " 2>/dev/null");
   }
 
  private:
@@ -254,9 +245,9 @@ TEST(KeyringsForCheck, EachOriginIsNamedAndAKeyInSeveralIsCreditedToTheFirstPubl
     for (const std::string& path : set.Paths()) keyrings += " --keyring " + ShellWord(path);
     for (const char* key : {"rsa", "subkey", "sigexpired"}) {
       const std::string status =
-          Output(ShellWord(*gpgv) + " --status-fd 1" + keyrings + " " +
-                 ShellWord(Fixtures().File(std::string(key) + ".sig")) + " " +
-                 ShellWord(Fixtures().File("file.bin")) + " 2>/dev/null");
+          CommandOutput(ShellWord(*gpgv) + " --status-fd 1" + keyrings + " " +
+                        ShellWord(Fixtures().File(std::string(key) + ".sig")) + " " +
+                        ShellWord(Fixtures().File("file.bin")) + " 2>/dev/null");
       const std::size_t valid = status.find("[GNUPG:] VALIDSIG ");
       ASSERT_NE(valid, std::string::npos) << key << "\n" << status;
       EXPECT_NE(status.find(Fixtures().Key(key).fingerprint, valid), std::string::npos) << status;

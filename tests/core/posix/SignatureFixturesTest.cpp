@@ -25,14 +25,7 @@ std::string GpgvStatus(const std::string& keyring, const std::string& signature,
       "gpgv --status-fd 1 --keyring " + ShellWord(keyring) + " " + ShellWord(signature);
   if (!data.empty()) command += " " + ShellWord(data);
   command += " 2>/dev/null";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  pclose(pipe);
-  return output;
+  return CommandOutput(command);
 }
 
 std::string Hex(const std::vector<unsigned char>& bytes) {

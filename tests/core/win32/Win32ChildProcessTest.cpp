@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "EchoChildSpec.h"
+#include "EchoChildLaunch.h"
 #include "TempDir.h"
 #include "platform/ChildProcess.h"
 #include "platform/TemporaryFile.h"

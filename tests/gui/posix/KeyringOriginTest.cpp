@@ -29,17 +29,6 @@ using std::chrono::milliseconds;
 const std::string kHashLine = "・ハッシュ値(MD5)：";
 const std::string kShaLinePrefix = "・ハッシュ値(SHA-";
 
-std::string Output(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  pclose(pipe);
-  return output;
-}
-
 void WriteFile(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }
@@ -94,15 +83,16 @@ class KeyringOriginTest : public FormFixture {
   }
   void TearDown() override {
     if (std::filesystem::exists(PathOf(dir.File("gpg-home"))))
-      Output("gpgconf --homedir " + ShellWord(dir.File("gpg-home")) + " --kill all 2>&1");
+      CommandOutput("gpgconf --homedir " + ShellWord(dir.File("gpg-home")) + " --kill all 2>&1");
   }
 
   // The fixtures' key `key` exported by GnuPG, binary or armoured.
   std::string Export(const std::string& key, bool armour) const {
-    return Output("gpg --homedir " + ShellWord(dir.File("gpg-home")) +
-                  " --batch --no-tty --quiet --no-default-keyring --keyring " +
-                  ShellWord(Fixtures().Keyring()) + " --export " + (armour ? "--armor " : "") +
-                  Fixtures().Key(key).fingerprint + " 2>/dev/null");
+    return CommandOutput("gpg --homedir " + ShellWord(dir.File("gpg-home")) +
+                         " --batch --no-tty --quiet --no-default-keyring --keyring " +
+                         ShellWord(Fixtures().Keyring()) + " --export " +
+                         (armour ? "--armor " : "") + Fixtures().Key(key).fingerprint +
+                         " 2>/dev/null");
   }
   std::string Publisher(const std::string& name, const std::string& contents) const {
     return dir.Write("publishers/" + name, contents);
