@@ -1,9 +1,11 @@
 #include "digest/BlockWorker.h"
 
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 #include "platform/Sync.h"
+#include "platform/Thread.h"
 
 namespace digest {
 
@@ -40,9 +42,14 @@ struct BlockWorker::State {
 };
 
 BlockWorker::BlockWorker(BlockJob job, Ending ending)
-    : state_(std::make_shared<State>(std::move(job))),
-      ending_(ending),
-      thread_([state = state_] { state->Run(); }) {}
+    : state_(std::make_shared<State>(std::move(job))), ending_(ending) {
+  auto run = [state = state_] { state->Run(); };
+  if (ending_ == Ending::kJoin) {
+    thread_ = std::thread(std::move(run));
+  } else if (!platform::StartDetachedThread(std::move(run))) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  }
+}
 
 BlockWorker::~BlockWorker() {
   {
@@ -50,10 +57,8 @@ BlockWorker::~BlockWorker() {
     state_->quit = true;
   }
   state_->work_ready.notify_all();
-  if (ending_ == Ending::kJoin)
-    thread_.join();
-  else
-    thread_.detach();
+  // A detached worker's thread ends by itself once it sees `quit`.
+  if (ending_ == Ending::kJoin) thread_.join();
 }
 
 bool BlockWorker::Begin(const unsigned char* data, std::size_t size) {

@@ -39,7 +39,7 @@ class BlockWorker {
   struct State;
   std::shared_ptr<State> state_;
   Ending ending_;
-  std::thread thread_;
+  std::thread thread_;  // the job's thread when the end joins it
 };
 
 }  // namespace digest

@@ -1,11 +1,11 @@
 #include "platform/Detached.h"
 
 #include "platform/Sync.h"
+#include "platform/Thread.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -56,9 +56,7 @@ namespace detail {
 DetachedRun::DetachedRun(std::function<void()> work) : state_(std::make_shared<DetachedState>()) {
   state_->work = std::move(work);
   g_under_way.fetch_add(1);
-  try {
-    std::thread(RunOnItsThread, state_).detach();
-  } catch (const std::system_error&) {
+  if (!StartDetachedThread([state = state_] { RunOnItsThread(state); })) {
     g_under_way.fetch_sub(1);
     // No thread to be had: the work runs here, as it would without one.
     state_->work();

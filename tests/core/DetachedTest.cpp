@@ -98,4 +98,17 @@ TEST(DetachedTest, ManyPiecesOfWorkAtOnceEachGiveTheirOwnResult) {
   EXPECT_TRUE(AllWorkEnded());
 }
 
+// Threads that come and go at once: each piece is begun while the thread of the one before is
+// still ending. Every piece must run (a thread library that reuses what a thread ending leaves
+// behind can hand a new thread an emptied start, which then ends without running its work).
+TEST(DetachedTest, EveryPieceRunsWhileTheThreadsOfThoseBeforeAreEnding) {
+  constexpr int kPieces = 3000;
+  for (int i = 0; i < kPieces; ++i) {
+    platform::Detached<int> work([i] { return i; });
+    ASSERT_TRUE(work.Wait(milliseconds(10000))) << "piece " << i << " never ran";
+    ASSERT_EQ(work.Take(), i);
+  }
+  EXPECT_TRUE(AllWorkEnded());
+}
+
 }  // namespace
