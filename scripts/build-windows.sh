@@ -43,11 +43,7 @@ if $run_tests; then
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
   "$root/scripts/with-xvfb.sh" bash -c '
     status=0
-    # A test that times out is run once more: under Wine on a loaded machine a verifier check has
-    # been seen to hang for good (a thread of the test program waiting on the loader lock of its
-    # process), which a second run does not meet. A test that fails is not run again.
-    ctest --test-dir "$1" --output-on-failure --no-tests=error -j2 --repeat after-timeout:2 ||
-      status=$?
+    ctest --test-dir "$1" --output-on-failure --no-tests=error -j2 || status=$?
     wineserver -k >/dev/null 2>&1 || true
     exit "$status"' run-tests "$build_dir"
 fi
