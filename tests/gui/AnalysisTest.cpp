@@ -102,6 +102,29 @@ TEST_F(AnalysisTest, CompanionChecksumFileIsFoundAndCompared) {
   EXPECT_EQ(EnabledButtons(), "1111010");
 }
 
+TEST_F(AnalysisTest, ButtonsStayOffWhileTheReportIsRebuiltAfterACompanionFilledTheField) {
+  // The last file's digest is at hand and the field is empty: the companion's digest coming into
+  // the field switches Compare on for that digest, before the new report is built.
+  form.AnalyzeFile(dir.Write("first.bin", "abd"));
+  ASSERT_FALSE(CurrentDigest.empty());
+  const std::string file = dir.Write("setup.exe", "abc");
+  dir.Write("setup.exe.md5", std::string(kAbcDigest) + " *setup.exe\n");
+  // The looks at the file run on the window's thread here, so that the size's look can read
+  // the buttons as the report is being rebuilt.
+  form.StepsAwayFromWindow = false;
+  std::string while_rebuilt;
+  form.StatFileEntry = [this, &while_rebuilt](const std::string& path) {
+    while_rebuilt = EnabledButtons();
+    return platform::StatFile(path);
+  };
+
+  form.AnalyzeFile(file);
+
+  EXPECT_EQ(while_rebuilt, "0000000");
+  EXPECT_EQ(LastReportLine(), "・比較結果：ハッシュ値が一致しました！");
+  EXPECT_EQ(EnabledButtons(), "1111010");
+}
+
 TEST_F(AnalysisTest, TextInTheEntryFieldIsKeptAndNoCompanionIsSearched) {
   const std::string file = dir.Write("a.bin", "abc");
   dir.Write("a.bin.md5", "d41d8cd98f00b204e9800998ecf8427e a.bin\r\n");
