@@ -20,13 +20,12 @@ using analysis::CompanionDigest;
 using analysis::DroppedFileKind;
 using analysis::SortDroppedFile;
 
-const std::string kMd5 = "900150983cd24fb0d6963f7d28e17f72";
-const std::string kSha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
-const std::string kSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-const std::string kSha512 =
-    "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
-    "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
-const std::string kOther = "fedcba9876543210fedcba9876543210";
+// Digests of each kind, told apart by their digits.
+const std::string kMd5(32, '1');
+const std::string kOther(32, '2');
+const std::string kSha1(40, '3');
+const std::string kSha256(64, '4');
+const std::string kSha512(128, '5');
 
 TEST(CompanionDigestTest, CompanionFirstThenAListThatNamesTheFileForEachHash) {
   struct File {

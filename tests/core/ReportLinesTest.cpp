@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "CalendarTime.h"
+
 namespace {
 
 using analysis::ChecksumLine;
@@ -22,17 +24,6 @@ using analysis::Md5Line;
 using analysis::ReportedSize;
 using analysis::SizeLine;
 using analysis::VersionTexts;
-
-std::tm Time(int year, int month, int day, int hour, int minute, int second) {
-  std::tm time{};
-  time.tm_year = year - 1900;
-  time.tm_mon = month - 1;
-  time.tm_mday = day;
-  time.tm_hour = hour;
-  time.tm_min = minute;
-  time.tm_sec = second;
-  return time;
-}
 
 TEST(ReportLinesTest, ChecksumIsUpperCaseHexWithoutLeadingZerosOrUnknown) {
   const struct {
@@ -90,12 +81,14 @@ TEST(ReportLinesTest, LastWriteTimeAtTheEdgesOfTheCalendars) {
     const char* line;
   } cases[] = {
       {std::nullopt, "・更新日付：不明"},
-      {Time(1601, 1, 1, 0, 0, 0), "・更新日付：1601/01/01 0:00:00"},  // Windows' first instant
-      {Time(1970, 1, 1, 0, 0, 0), "・更新日付：1970/01/01 0:00:00"},
-      {Time(1980, 1, 1, 0, 0, 0), "・更新日付：1980/01/01 0:00:00"},    // the DOS epoch
-      {Time(2038, 1, 19, 3, 14, 8), "・更新日付：2038/01/19 3:14:08"},  // past 32-bit time_t
-      {Time(2024, 2, 29, 12, 5, 9), "・更新日付：2024/02/29 12:05:09"},
-      {Time(9999, 12, 31, 23, 59, 59), "・更新日付：9999/12/31 23:59:59"},
+      {CalendarTime(1601, 1, 1, 0, 0, 0),
+       "・更新日付：1601/01/01 0:00:00"},  // Windows' first instant
+      {CalendarTime(1970, 1, 1, 0, 0, 0), "・更新日付：1970/01/01 0:00:00"},
+      {CalendarTime(1980, 1, 1, 0, 0, 0), "・更新日付：1980/01/01 0:00:00"},  // the DOS epoch
+      {CalendarTime(2038, 1, 19, 3, 14, 8),
+       "・更新日付：2038/01/19 3:14:08"},  // past 32-bit time_t
+      {CalendarTime(2024, 2, 29, 12, 5, 9), "・更新日付：2024/02/29 12:05:09"},
+      {CalendarTime(9999, 12, 31, 23, 59, 59), "・更新日付：9999/12/31 23:59:59"},
   };
   for (const auto& c : cases) EXPECT_EQ(LastWriteLine(c.time), c.line);
 }
@@ -112,7 +105,7 @@ TEST(ReportLinesTest, HeadOfTheReportInItsOrder) {
   plain.system = "Debian GNU/Linux 12 (bookworm) (Linux 6.1.0-18-amd64)";
   plain.name = "setup.exe";
   plain.size = 3;
-  plain.last_write = Time(2007, 3, 5, 9, 4, 8);
+  plain.last_write = CalendarTime(2007, 3, 5, 9, 4, 8);
   plain.separator = ",";
 
   FileFacts versioned = plain;

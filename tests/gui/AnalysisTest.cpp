@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "CalendarTime.h"
 #include "FormFixture.h"
 #include "TestData.h"
 #include "digest/HeadStart.h"
@@ -21,14 +22,7 @@ constexpr const char* kAbcDigest = "900150983cd24fb0d6963f7d28e17f72";  // md5su
 // Sets a file's last-write time to a local time.
 void SetLocalMTime(const std::string& path, int year, int month, int day, int hour, int minute,
                    int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
+  std::tm local = CalendarTime(year, month, day, hour, minute, second);
   const std::time_t time = std::mktime(&local);
   ASSERT_NE(time, std::time_t(-1));
   std::filesystem::last_write_time(
