@@ -1,9 +1,11 @@
 // The analysis of one file: the report, the companion checksum file, the hashing and the
 // comparison, in this order; and the analysis of the file named on the command line.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,8 +40,21 @@ std::string ResolvePath(const std::string& path) {
   return path;
 }
 
+using FileChecks = std::vector<std::shared_ptr<verify::StreamCheck>>;
+
+// A check of each of the file's signatures (its bytes; none when it could not be read) by
+// `verifier`, waiting for the file's bytes.
+FileChecks StartFileChecks(const std::vector<std::optional<std::string>>& signatures,
+                           const std::optional<verify::Verifier>& verifier) {
+  FileChecks checks;
+  for (const std::optional<std::string>& signature : signatures)
+    checks.push_back(
+        std::make_shared<verify::StreamCheck>(verifier, signature.value_or(std::string())));
+  return checks;
+}
+
 // Every block of a reading to each of the checks, as long as it takes them.
-digest::BlockSink FeedEach(std::vector<std::shared_ptr<verify::StreamCheck>> checks) {
+digest::BlockSink FeedEach(FileChecks checks) {
   auto taking = std::make_shared<std::vector<char>>(checks.size(), 1);
   return [checks = std::move(checks), taking](const unsigned char* data, std::size_t size) {
     bool any = false;
@@ -49,6 +64,16 @@ digest::BlockSink FeedEach(std::vector<std::shared_ptr<verify::StreamCheck>> che
     }
     return any;
   };
+}
+
+// The verdicts of the checks once they have had the whole file, the signers credited to the
+// keyrings that hold their keys.
+verify::Verdict FileVerdict(const FileChecks& checks,
+                            const std::optional<verify::Verifier>& verifier) {
+  verify::Verdict all;
+  for (const auto& check : checks) analysis::AddSignatures(all, check->Finish());
+  analysis::CreditSigners(all, verifier);
+  return all;
 }
 
 }  // namespace
@@ -109,8 +134,8 @@ void TForm1::AnalyzeFile(const std::string& path) {
   const ValueScope<std::string> listed(file_under_analysis_, resolved);
   const analysis::ListCheck companion = TakeCompanionDigest(resolved);
   Memo1.Clear();
-  // Again: a digest that came into the field meanwhile (the companion's, typed, or from a dropped
-  // list) has had Compare switched on by the field's change, for the last file's digest.
+  // Off again: a digest that came into the field meanwhile (the companion's, typed, or read from
+  // a dropped list) switches Compare on by its rule while the last file's digest is at hand.
   DisableButtons();
   FileLooks looks = LookAtFile(resolved);
   ReportFile(resolved, looks);
@@ -202,35 +227,26 @@ TForm1::FileHashing TForm1::HashWithFileSignatures(const std::string& path,
       analysis::ExpectedShaKind(FromDisplay(Edit1.Text()));
   hashing.extra = extra;
   // The file's own signatures are checked with the very reading that hashes it.
-  std::vector<std::shared_ptr<verify::StreamCheck>> file_checks;
-  for (const std::optional<std::string>& signature : looks.signatures)
-    file_checks.push_back(
-        std::make_shared<verify::StreamCheck>(looks.verifier, signature.value_or(std::string())));
+  const FileChecks file_checks = StartFileChecks(looks.signatures, looks.verifier);
   const digest::BlockSink tap = file_checks.empty() ? nullptr : FeedEach(file_checks);
   const std::optional<platform::FileStatus>& status = looks.status;
-  std::string& digest = hashing.digest;
   std::optional<digest::HeadStartProgress> head_start;
-  bool& hashed = hashing.hashed;
   if (TakeHeadStart(path, status, extra || !file_checks.empty(), head_start)) {
-    hashed = HashFileWithProgress(resolved, digest, extra, std::move(head_start), tap);
+    hashing.hashed =
+        HashFileWithProgress(resolved, hashing.digest, extra, std::move(head_start), tap);
   } else {
     ForgetDigest();  // as after a hashing cancelled at its first step
   }
   // Cancel stays enabled while the verdicts are awaited, and ends the verifiers then.
-  std::optional<verify::Verdict>& file_verdict = hashing.file_verdict;
-  if (!file_checks.empty() && hashed) {
-    file_verdict = AwayFromWindow([file_checks, verifier = looks.verifier] {
-      verify::Verdict all;
-      for (const auto& check : file_checks) analysis::AddSignatures(all, check->Finish());
-      analysis::CreditSigners(all, verifier);
-      return all;
-    });
-    if (!file_verdict) {
-      hashed = false;
+  if (!file_checks.empty() && hashing.hashed) {
+    hashing.file_verdict = AwayFromWindow(
+        [file_checks, verifier = looks.verifier] { return FileVerdict(file_checks, verifier); });
+    if (!hashing.file_verdict) {
+      hashing.hashed = false;
       ForgetDigest();  // as after a hashing cancelled
     }
   }
-  if (!file_verdict)
+  if (!hashing.file_verdict)
     for (const auto& check : file_checks) check->Abandon();
   Button5.SetEnabled(false);
   // A read that failed part way is the one failure the user hears of: the medium may be
