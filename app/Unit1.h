@@ -187,6 +187,13 @@ class TForm1 : public TForm {
   // the wait was given up (the window closed, or Cancel was pressed during the hashing).
   bool AwaitStep(const std::function<bool(std::chrono::milliseconds)>& ended);
 
+  // The buttons while the window works on a file (an analysis, a reading again): all off but
+  // Cancel, which the work switches itself.
+  void DisableButtons();
+  // The buttons once that work has ended: Clear, Copy and Close, and MD5↑ and MD5 Save when a
+  // digest is at hand. Compare is left to its own rule.
+  void EnableButtons();
+
   // The steps of AnalyzeFile, in their order.
   struct FileLooks;
   struct FileHashing;
@@ -217,12 +224,6 @@ class TForm1 : public TForm {
   void WarnAtEndOfAnalysis(bool rejected, bool warned, bool read_failed);
   // The bar back at 0 and the buttons back, Copy focused.
   void EndAnalysis();
-  // The buttons while the window works on a file (an analysis, a reading again): all off but
-  // Cancel, which the work switches itself.
-  void DisableButtons();
-  // The buttons once that work has ended: Clear, Copy and Close, and MD5↑ and MD5 Save when a
-  // digest is at hand. Compare is left to its own rule.
-  void EnableButtons();
 
   // An analysis is running (possibly with handlers nested in its message processing).
   bool analysing_ = false;
