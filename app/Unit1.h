@@ -187,6 +187,44 @@ class TForm1 : public TForm {
   // the wait was given up (the window closed, or Cancel was pressed during the hashing).
   bool AwaitStep(const std::function<bool(std::chrono::milliseconds)>& ended);
 
+  // The buttons while the window works on a file (an analysis, a reading again): all off but
+  // Cancel, which the work switches itself.
+  void DisableButtons();
+  // The buttons once that work has ended: Clear, Copy and Close, and MD5↑ and MD5 Save when a
+  // digest is at hand. Compare is left to its own rule.
+  void EnableButtons();
+
+  // The steps of AnalyzeFile, in their order.
+  struct FileLooks;
+  struct FileHashing;
+  // The file at `path` when it exists, by its long name where that names it; none when it does
+  // not exist or the window closed meanwhile.
+  std::optional<std::string> FindFileToAnalyse(const std::string& path);
+  // With the field empty, the digest of the file's companion checksum file or of a list in its
+  // folder, into the field unless text came into it meanwhile; and the list with its signatures.
+  analysis::ListCheck TakeCompanionDigest(const std::string& resolved);
+  // Every look at the file that the report needs, away from the window.
+  FileLooks LookAtFile(const std::string& resolved);
+  // The report's head from those looks, and the MD5 line as being computed, shown at once;
+  // CurrentFileSize as the report gives the size.
+  void ReportFile(const std::string& resolved, FileLooks& looks);
+  // The hashing with Cancel (`path` as given, for the head start), and the file's own signatures
+  // checked in the same reading.
+  FileHashing HashWithFileSignatures(const std::string& path, const std::string& resolved,
+                                     const FileLooks& looks);
+  // The MD5 line as the hashing ended it, and the line of a SHA hash computed beside it.
+  void ReportDigests(const FileHashing& hashing);
+  // The signature lines of the companion's list and of a list dropped meanwhile; true when one of
+  // them rejected its list.
+  bool ReportListSignatures(const analysis::ListCheck& companion);
+  // The signature lines of the file's own signatures; true when one of them rejected the file.
+  bool ReportFileSignatures(const std::string& resolved, const FileHashing& hashing);
+  // The boxes that end an analysis: a rejected signature (unless the comparison has `warned`
+  // already), then a failed read; none once the window has closed.
+  void WarnAtEndOfAnalysis(bool rejected, bool warned, bool read_failed);
+  // The bar back at 0 and the buttons back, Copy focused.
+  void EndAnalysis();
+
   // An analysis is running (possibly with handlers nested in its message processing).
   bool analysing_ = false;
   // The command-line file's head start, from the first activation until its analysis ends.

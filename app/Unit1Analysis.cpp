@@ -1,21 +1,22 @@
 // The analysis of one file: the report, the companion checksum file, the hashing and the
 // comparison, in this order; and the analysis of the file named on the command line.
 
-#include <cstdio>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "analysis/ChecksumFile.h"
-#include "analysis/ChecksumList.h"
+#include "analysis/CompanionDigest.h"
 #include "analysis/Comparison.h"
 #include "analysis/KeyOrigin.h"
 #include "analysis/ListSignature.h"
 #include "analysis/LongPath.h"
 #include "analysis/PathParts.h"
 #include "analysis/ReportFormat.h"
+#include "analysis/ReportLines.h"
 #include "analysis/SignatureReport.h"
 #include "app/Scopes.h"
 #include "app/Unit1.h"
@@ -30,29 +31,6 @@ namespace {
 // with a checksum of the analysed file's first 512 bytes.
 constexpr const char* kDeveloperMarker = "Sumvera.cpp";
 
-const std::string kHashLine = "・ハッシュ値(MD5)：";
-
-std::string ChecksumLine(const std::string& path) {
-  const auto value = analysis::HeaderChecksum(path);
-  if (!value) return "・チェックサム：不明";
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(*value));
-  return std::string("・チェックサム：0x") + hex;
-}
-
-std::string SizeLine(const std::optional<platform::FileStatus>& status) {
-  if (!status || status->size < 0) return "・サイズ：不明";
-  if (status->size == 0) return "・サイズ：0 byte";
-  const std::string separator = ForReportLine(analysis::LocaleThousandsSeparator());
-  return "・サイズ：" + analysis::GroupDigits(status->size, separator) + " byte";
-}
-
-std::string LastWriteLine(const std::optional<platform::FileStatus>& status) {
-  const auto local = status ? platform::LocalTime(status->last_write) : std::nullopt;
-  if (!local) return "・更新日付：不明";
-  return "・更新日付：" + analysis::FormatReportTime(*local);
-}
-
 // The path to analyse: its long form when that can be built and names an existing file.
 std::string ResolvePath(const std::string& path) {
   std::string long_form;
@@ -62,33 +40,21 @@ std::string ResolvePath(const std::string& path) {
   return path;
 }
 
-// The expected digest that a checksum file beside the file at `path` gives (the first of its
-// companion names that exists), or else a checksum list in its folder that names it, once the
-// list's signatures have been looked at over the bytes that gave it; and the list it came from
-// (empty when there is none).
-analysis::ListCheck CompanionDigest(const std::string& path,
-                                    const std::function<std::optional<verify::Verifier>()>& find) {
-  std::string list = analysis::FindCompanionChecksum(path);
-  std::optional<formats::ListBytes> bytes;
-  std::string digest;
-  // A companion gives its first line's digest when no line names the file; a list found in the
-  // folder gives only the digest of the line that names it.
-  bool first_line_fallback = true;
-  if (!list.empty()) {
-    bytes = analysis::ReadListFile(list);
-    if (bytes) digest = analysis::ListDigestFor(*bytes, list, path, true);
-  } else if (auto listed = analysis::SearchChecksumLists(path)) {
-    list = std::move(listed->list);
-    digest = std::move(listed->digest);
-    bytes = std::move(listed->bytes);
-    first_line_fallback = false;
-  }
-  if (list.empty() || digest.empty() || !bytes) return {};
-  return analysis::CheckList(list, *bytes, path, first_line_fallback, find);
+using FileChecks = std::vector<std::shared_ptr<verify::StreamCheck>>;
+
+// A check of each of the file's signatures (its bytes; none when it could not be read) by
+// `verifier`, waiting for the file's bytes.
+FileChecks StartFileChecks(const std::vector<std::optional<std::string>>& signatures,
+                           const std::optional<verify::Verifier>& verifier) {
+  FileChecks checks;
+  for (const std::optional<std::string>& signature : signatures)
+    checks.push_back(
+        std::make_shared<verify::StreamCheck>(verifier, signature.value_or(std::string())));
+  return checks;
 }
 
 // Every block of a reading to each of the checks, as long as it takes them.
-digest::BlockSink FeedEach(std::vector<std::shared_ptr<verify::StreamCheck>> checks) {
+digest::BlockSink FeedEach(FileChecks checks) {
   auto taking = std::make_shared<std::vector<char>>(checks.size(), 1);
   return [checks = std::move(checks), taking](const unsigned char* data, std::size_t size) {
     bool any = false;
@@ -100,32 +66,39 @@ digest::BlockSink FeedEach(std::vector<std::shared_ptr<verify::StreamCheck>> che
   };
 }
 
-// What the report says of a file, from the looks at it in their order: the developers' checksum
-// line, the version information, and the size and last-write time from its directory entry.
+// The verdicts of the checks once they have had the whole file, the signers credited to the
+// keyrings that hold their keys.
+verify::Verdict FileVerdict(const FileChecks& checks,
+                            const std::optional<verify::Verifier>& verifier) {
+  verify::Verdict all;
+  for (const auto& check : checks) analysis::AddSignatures(all, check->Finish());
+  analysis::CreditSigners(all, verifier);
+  return all;
+}
+
+}  // namespace
+
+// What the report says of a file, from the looks at it in their order: the developers' header
+// checksum, the version information, and the size and last-write time from its directory entry.
 // And the file's own detached signatures beside it: the bytes of each signature file that exists
 // (none when it cannot be read or is too large), with the verifier that is to check them.
-struct FileLooks {
-  std::optional<std::string> developer_line;
+struct TForm1::FileLooks {
+  bool developer_marker = false;
+  std::optional<std::uint32_t> header_checksum;
   std::optional<platform::FileVersionData> version;
   std::optional<platform::FileStatus> status;
   std::vector<std::optional<std::string>> signatures;
   std::optional<verify::Verifier> verifier;
 };
 
-FileLooks LookAt(const std::string& path,
-                 const std::function<std::optional<platform::FileStatus>(const std::string&)>& stat,
-                 const std::function<std::optional<verify::Verifier>()>& find) {
-  FileLooks looks;
-  if (platform::FileExists(kDeveloperMarker)) looks.developer_line = ChecksumLine(path);
-  looks.version = platform::FileVersionData::Load(path);
-  looks.status = stat(path);
-  for (const std::string& signature : verify::FindAllBeside(path, verify::kFileSignatureEndings))
-    looks.signatures.push_back(verify::ReadSignatureFile(signature));
-  if (!looks.signatures.empty()) looks.verifier = find();
-  return looks;
-}
-
-}  // namespace
+// What came of the hashing and of the file's signatures checked in the same reading.
+struct TForm1::FileHashing {
+  bool hashed = false;
+  std::string digest;
+  std::optional<digest::HashKind> extra;  // the SHA hash computed beside MD5
+  std::optional<verify::Verdict> file_verdict;
+  bool read_failed = false;
+};
 
 void TForm1::ReportLine(const std::string& line) {
   Memo1.Append(line);
@@ -149,203 +122,178 @@ void TForm1::AnalyzeFile(const std::string& path) {
   // and what the report says of it. A step given up because the window closed counts as one
   // that found nothing.
   if (path.empty() || closing_) return;
-  const std::optional<std::string> found = AwayFromWindow([path]() -> std::optional<std::string> {
-                                             if (!platform::FileExists(path)) return std::nullopt;
-                                             return ResolvePath(path);
-                                           }).value_or(std::nullopt);
+  const std::optional<std::string> found = FindFileToAnalyse(path);
   if (!found) return;
   const std::string& resolved = *found;
   const ValueScope<bool> busy(analysing_, true);
   signature_rejected_ = false;  // a rejection lasts until another analysis
   // The buttons go off at once: the window answers while the medium is looked at, and nothing but
   // the field and its drops may act before the report is rebuilt.
-  for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
-    button->SetEnabled(false);
-
+  DisableButtons();
   // Checksum lists, found here or dropped onto Edit1 meanwhile, are read for this file's line.
   const ValueScope<std::string> listed(file_under_analysis_, resolved);
-  analysis::ListCheck companion;
-  if (Edit1.Text().empty()) {
-    companion = AwayFromWindow([resolved, find = FindSignatureVerifier] {
-                  return CompanionDigest(resolved, find);
-                }).value_or(analysis::ListCheck{});
-    // A text typed into the field, or read from a checksum file dropped onto it, while the search
-    // ran is the user's own: it stays.
-    const std::string& digest = companion.digest;
-    if (!digest.empty() && Edit1.Text().empty()) ShowExpectedDigest(digest);
-  }
-
+  const analysis::ListCheck companion = TakeCompanionDigest(resolved);
   Memo1.Clear();
-  for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
-    button->SetEnabled(false);
-
-  FileLooks looks = AwayFromWindow([resolved, stat = StatFileEntry, find = FindSignatureVerifier] {
-                      return LookAt(resolved, stat, find);
-                    }).value_or(FileLooks{});
-  if (looks.developer_line) ReportLine(*looks.developer_line);
-  ReportLine("・使用OS：" + GetOSDescription());  // os-release texts are UTF-8 in every locale
-  ReportLine("・ファイル名：" +
-             ForReportLine(analysis::FileNamePart(resolved, platform::NativePathSyntax(),
-                                                  platform::SystemLeadBytes())));
-
-  FileVerInfo1.SetFileName(resolved, std::move(looks.version));
-  if (FileVerInfo1.HasVersionInfo()) {
-    ReportLine("・製品バージョン：" + ForReportLine(FileVerInfo1.GetProductVersion()));
-    ReportLine("・ファイルバージョン：" + ForReportLine(FileVerInfo1.GetFileVersion()));
-  } else {
-    ReportLine("・バージョン情報無し");
-  }
-
-  const std::optional<platform::FileStatus>& status = looks.status;
-  CurrentFileSize = status && status->size >= 0 ? status->size : -1;
-  ReportLine(SizeLine(status));
-  ReportLine(LastWriteLine(status));
-
-  ProgressBar1.SetPosition(0);
-  ReportLine(kHashLine + "計算中...");
-  Update();
-  ProcessMessages();
-
+  // Off again: a digest that came into the field meanwhile (the companion's, typed, or read from
+  // a dropped list) switches Compare on by its rule while the last file's digest is at hand.
+  DisableButtons();
+  FileLooks looks = LookAtFile(resolved);
+  ReportFile(resolved, looks);
   std::optional<ReportCursorScope> busy_cursor;
   if (CurrentFileSize >= kBusyCursorSize) busy_cursor.emplace(Memo1, TCursor::crHourGlass);
-
   if (CurrentFileSize < 0 || closing_) {
-    ReplaceReportLine(kHashLine);
+    ReplaceReportLine(analysis::Md5Line(""));
   } else {
-    Button5.SetEnabled(true);
-    Button5.SetFocus();
-    // A SHA digest in the field as the hashing starts: that hash comes from the same reading.
-    const std::optional<digest::HashKind> extra =
-        analysis::ExpectedShaKind(FromDisplay(Edit1.Text()));
-    // The file's own signatures are checked with the very reading that hashes it.
-    std::vector<std::shared_ptr<verify::StreamCheck>> file_checks;
-    for (const std::optional<std::string>& signature : looks.signatures)
-      file_checks.push_back(
-          std::make_shared<verify::StreamCheck>(looks.verifier, signature.value_or(std::string())));
-    const digest::BlockSink tap = file_checks.empty() ? nullptr : FeedEach(file_checks);
-    std::string digest;
-    std::optional<digest::HeadStartProgress> head_start;
-    bool hashed = false;
-    if (TakeHeadStart(path, status, extra || !file_checks.empty(), head_start)) {
-      hashed = HashFileWithProgress(resolved, digest, extra, std::move(head_start), tap);
-    } else {
-      ForgetDigest();  // as after a hashing cancelled at its first step
-    }
-    // Cancel stays enabled while the verdicts are awaited, and ends the verifiers then.
-    std::optional<verify::Verdict> file_verdict;
-    if (!file_checks.empty() && hashed) {
-      file_verdict = AwayFromWindow([file_checks, verifier = looks.verifier] {
-        verify::Verdict all;
-        for (const auto& check : file_checks) analysis::AddSignatures(all, check->Finish());
-        analysis::CreditSigners(all, verifier);
-        return all;
-      });
-      if (!file_verdict) {
-        hashed = false;
-        ForgetDigest();  // as after a hashing cancelled
-      }
-    }
-    if (!file_verdict)
-      for (const auto& check : file_checks) check->Abandon();
-    Button5.SetEnabled(false);
-    // A read that failed part way is the one failure the user hears of: the medium may be
-    // failing, and an empty digest line alone would not say why the file has none.
-    const bool read_failed = static_cast<bool>(ReadFailure());
-    const bool file_rejected = file_verdict && analysis::SignaturesReject(*file_verdict);
-    bool list_rejected = companion.rejected;
-    bool warned = false;
-    if (hashed) {
-      ReplaceReportLine(kHashLine + digest);
-      if (extra) ReportLine(analysis::ExtraDigestLine(*extra, CurrentShaDigests[*extra]));
-      // A SHA digest put into the field meanwhile is computed now: its line is a hash line too.
-      const bool compare = !Edit1.Text().empty() && !closing_ && ObtainExpectedKindDigest(Button2);
-      if (!companion.signatures.empty()) ReportSignature(companion.list, companion.signatures);
-      list_rejected = ReportListSignature() || list_rejected;  // a list dropped meanwhile
-      if (file_verdict) ReportSignature(resolved, *file_verdict);
-      if (compare) warned = CompareAndReport(true);
-    } else {
-      ReplaceReportLine(kHashLine);
-      if (!companion.signatures.empty()) ReportSignature(companion.list, companion.signatures);
-      list_rejected = ReportListSignature() || list_rejected;
-    }
-    if ((list_rejected || file_rejected) && !warned && !closing_) ShowRejectedSignature();
-    if (read_failed && !closing_) ShowReadFailure();
+    const FileHashing hashing = HashWithFileSignatures(path, resolved, looks);
+    ReportDigests(hashing);
+    // A SHA digest put into the field meanwhile is computed now: its line is a hash line too.
+    const bool compare =
+        hashing.hashed && !Edit1.Text().empty() && !closing_ && ObtainExpectedKindDigest(Button2);
+    const bool list_rejected = ReportListSignatures(companion);
+    const bool file_rejected = ReportFileSignatures(resolved, hashing);
+    const bool warned = compare && CompareAndReport(true);
+    WarnAtEndOfAnalysis(list_rejected || file_rejected, warned, hashing.read_failed);
   }
-
   busy_cursor.reset();
+  EndAnalysis();
+}
+
+std::optional<std::string> TForm1::FindFileToAnalyse(const std::string& path) {
+  return AwayFromWindow([path]() -> std::optional<std::string> {
+           if (!platform::FileExists(path)) return std::nullopt;
+           return ResolvePath(path);
+         })
+      .value_or(std::nullopt);
+}
+
+analysis::ListCheck TForm1::TakeCompanionDigest(const std::string& resolved) {
+  if (!Edit1.Text().empty()) return {};
+  analysis::ListCheck companion = AwayFromWindow([resolved, find = FindSignatureVerifier] {
+                                    return analysis::CompanionDigest(resolved, find);
+                                  }).value_or(analysis::ListCheck{});
+  // A text typed into the field, or read from a checksum file dropped onto it, while the search
+  // ran is the user's own: it stays.
+  if (!companion.digest.empty() && Edit1.Text().empty()) ShowExpectedDigest(companion.digest);
+  return companion;
+}
+
+TForm1::FileLooks TForm1::LookAtFile(const std::string& resolved) {
+  return AwayFromWindow([resolved, stat = StatFileEntry, find = FindSignatureVerifier] {
+           FileLooks looks;
+           looks.developer_marker = platform::FileExists(kDeveloperMarker);
+           if (looks.developer_marker) looks.header_checksum = analysis::HeaderChecksum(resolved);
+           looks.version = platform::FileVersionData::Load(resolved);
+           looks.status = stat(resolved);
+           for (const std::string& signature :
+                verify::FindAllBeside(resolved, verify::kFileSignatureEndings))
+             looks.signatures.push_back(verify::ReadSignatureFile(signature));
+           if (!looks.signatures.empty()) looks.verifier = find();
+           return looks;
+         })
+      .value_or(FileLooks{});
+}
+
+void TForm1::ReportFile(const std::string& resolved, FileLooks& looks) {
+  analysis::FileFacts facts;
+  facts.developer_marker = looks.developer_marker;
+  facts.header_checksum = looks.header_checksum;
+  facts.system = GetOSDescription();  // os-release texts are UTF-8 in every locale
+  facts.name = ForReportLine(
+      analysis::FileNamePart(resolved, platform::NativePathSyntax(), platform::SystemLeadBytes()));
+  FileVerInfo1.SetFileName(resolved, std::move(looks.version));
+  if (FileVerInfo1.HasVersionInfo())
+    facts.versions = analysis::VersionTexts{ForReportLine(FileVerInfo1.GetProductVersion()),
+                                            ForReportLine(FileVerInfo1.GetFileVersion())};
+  CurrentFileSize = analysis::ReportedSize(looks.status);
+  facts.size = CurrentFileSize;
+  if (looks.status) facts.last_write = platform::LocalTime(looks.status->last_write);
+  facts.separator = ForReportLine(analysis::LocaleThousandsSeparator());
+  for (const std::string& line : analysis::FileReportLines(facts)) ReportLine(line);
+
   ProgressBar1.SetPosition(0);
-  if (!CurrentDigest.empty()) {
-    Button4.SetEnabled(true);
-    Button6.SetEnabled(true);
+  ReportLine(analysis::Md5Line(analysis::kComputing));
+  Update();
+  ProcessMessages();
+}
+
+TForm1::FileHashing TForm1::HashWithFileSignatures(const std::string& path,
+                                                   const std::string& resolved,
+                                                   const FileLooks& looks) {
+  Button5.SetEnabled(true);
+  Button5.SetFocus();
+  FileHashing hashing;
+  // A SHA digest in the field as the hashing starts: that hash comes from the same reading.
+  const std::optional<digest::HashKind> extra =
+      analysis::ExpectedShaKind(FromDisplay(Edit1.Text()));
+  hashing.extra = extra;
+  // The file's own signatures are checked with the very reading that hashes it.
+  const FileChecks file_checks = StartFileChecks(looks.signatures, looks.verifier);
+  const digest::BlockSink tap = file_checks.empty() ? nullptr : FeedEach(file_checks);
+  const std::optional<platform::FileStatus>& status = looks.status;
+  std::optional<digest::HeadStartProgress> head_start;
+  if (TakeHeadStart(path, status, extra || !file_checks.empty(), head_start)) {
+    hashing.hashed =
+        HashFileWithProgress(resolved, hashing.digest, extra, std::move(head_start), tap);
+  } else {
+    ForgetDigest();  // as after a hashing cancelled at its first step
   }
+  // Cancel stays enabled while the verdicts are awaited, and ends the verifiers then.
+  if (!file_checks.empty() && hashing.hashed) {
+    hashing.file_verdict = AwayFromWindow(
+        [file_checks, verifier = looks.verifier] { return FileVerdict(file_checks, verifier); });
+    if (!hashing.file_verdict) {
+      hashing.hashed = false;
+      ForgetDigest();  // as after a hashing cancelled
+    }
+  }
+  if (!hashing.file_verdict)
+    for (const auto& check : file_checks) check->Abandon();
+  Button5.SetEnabled(false);
+  // A read that failed part way is the one failure the user hears of: the medium may be
+  // failing, and an empty digest line alone would not say why the file has none.
+  hashing.read_failed = static_cast<bool>(ReadFailure());
+  return hashing;
+}
+
+void TForm1::ReportDigests(const FileHashing& hashing) {
+  ReplaceReportLine(analysis::Md5Line(hashing.hashed ? hashing.digest : ""));
+  if (hashing.hashed && hashing.extra)
+    ReportLine(analysis::ExtraDigestLine(*hashing.extra, CurrentShaDigests[*hashing.extra]));
+}
+
+bool TForm1::ReportListSignatures(const analysis::ListCheck& companion) {
+  if (!companion.signatures.empty()) ReportSignature(companion.list, companion.signatures);
+  return ReportListSignature() || companion.rejected;  // a list dropped meanwhile
+}
+
+bool TForm1::ReportFileSignatures(const std::string& resolved, const FileHashing& hashing) {
+  if (!hashing.file_verdict) return false;
+  ReportSignature(resolved, *hashing.file_verdict);
+  return analysis::SignaturesReject(*hashing.file_verdict);
+}
+
+void TForm1::WarnAtEndOfAnalysis(bool rejected, bool warned, bool read_failed) {
+  if (rejected && !warned && !closing_) ShowRejectedSignature();
+  if (read_failed && !closing_) ShowReadFailure();
+}
+
+void TForm1::EndAnalysis() {
+  ProgressBar1.SetPosition(0);
   // A list dropped after the report took its lines belongs to no report.
   list_signature_.reset();
-  for (TButton* button : {&Button1, &Button2, &Button3}) button->SetEnabled(true);
+  EnableButtons();
   Button2.SetFocus();
 }
 
-bool TForm1::ObtainExpectedKindDigest(TWinControl& refocus) {
-  const std::optional<digest::HashKind> kind = analysis::ExpectedShaKind(FromDisplay(Edit1.Text()));
-  if (!kind || CurrentShaDigests.count(*kind) != 0) return true;
-  return RereadWithProgress(
-      refocus,
-      [this, kind] {
-        // A line of an earlier hashing of this kind at the end of the report gives way, as an
-        // earlier result line does.
-        const std::string computing = analysis::ExtraDigestLine(*kind, "計算中...");
-        if (analysis::IsExtraDigestLine(Memo1.LastLine())) {
-          ReplaceReportLine(computing);
-        } else {
-          ReportLine(computing);
-        }
-      },
-      [this, kind] { return HashShaWithProgress(CurrentDigestPath, *kind); },
-      [this, kind](bool hashed) {
-        // Other bytes than the report's: that reading gives no line and no comparison.
-        if (FileChanged()) {
-          Memo1.RemoveLast();
-          if (!closing_) ShowFileChanged();
-          return;
-        }
-        ReplaceReportLine(analysis::ExtraDigestLine(*kind, hashed ? CurrentShaDigests[*kind] : ""));
-      });
-}
-
-bool TForm1::RereadWithProgress(TWinControl& refocus, const std::function<void()>& begin,
-                                const std::function<bool()>& read,
-                                const std::function<void(bool)>& report) {
-  if (CurrentDigestPath.empty() || closing_) return false;
-  // As during an analysis: the buttons off, the bar and Cancel, drops onto the report waiting.
-  // At the end of an analysis that analysis puts the buttons back itself.
-  const bool within_analysis = analysing_;
-  const ValueScope<bool> busy(analysing_, true);
+void TForm1::DisableButtons() {
   for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button6, &Button7})
     button->SetEnabled(false);
-  begin();
-  ProgressBar1.SetPosition(0);
-  Update();
-  ProcessMessages();
-  std::optional<ReportCursorScope> busy_cursor;
-  if (CurrentFileSize >= kBusyCursorSize) busy_cursor.emplace(Memo1, TCursor::crHourGlass);
-  bool done = false;
-  if (!closing_) {
-    Button5.SetEnabled(true);
-    Button5.SetFocus();
-    done = read();
-    Button5.SetEnabled(false);
-  }
-  report(done);
-  if (ReadFailure() && !closing_) ShowReadFailure();
-  busy_cursor.reset();  // busy still, within an analysis of a large file
-  ProgressBar1.SetPosition(0);
-  if (!within_analysis) {
-    for (TButton* button : {&Button1, &Button2, &Button3}) button->SetEnabled(true);
-    Button4.SetEnabled(!CurrentDigest.empty());
-    Button6.SetEnabled(!CurrentDigest.empty());
-    UpdateCompareButton();
-  }
-  refocus.SetFocus();
-  return done;
+}
+
+void TForm1::EnableButtons() {
+  for (TButton* button : {&Button1, &Button2, &Button3}) button->SetEnabled(true);
+  Button4.SetEnabled(!CurrentDigest.empty());
+  Button6.SetEnabled(!CurrentDigest.empty());
 }
 
 void TForm1::FormActivate() {

@@ -2,12 +2,11 @@
 // and writes the result back.
 
 #include "analysis/ChecksumList.h"
+#include "analysis/DroppedFile.h"
 #include "app/Unit1.h"
 #include "components/Application.h"
 #include "components/LocalText.h"
-#include "formats/OpenPgpSignature.h"
 #include "platform/FileSystem.h"
-#include "verify/Verifier.h"
 
 namespace {
 
@@ -57,8 +56,7 @@ void TForm1::FileDrop2DropFiles(TFileDrop* /*Sender*/, TWinControl* /*Target*/,
   if (!look) return;
   BringToFront();
   Edit1.SetFocus();
-  if (look->whole && look->bytes.size() <= verify::kSignatureFileLimit &&
-      formats::DetachedSignatureForm(look->bytes) != formats::SignatureForm::kNone) {
+  if (analysis::SortDroppedFile(*look) == analysis::DroppedFileKind::kSignature) {
     // The field keeps its text, and a comparison already in the report stays.
     // Only over a file whose digest the report holds: the reading is compared with it.
     if (!CurrentDigest.empty() && !analysing_) CheckDroppedSignature(look->bytes);

@@ -1,12 +1,22 @@
-// Hashing the file under analysis with the progress bar moving and Cancel available.
+// Hashing the file under analysis with the progress bar moving and Cancel available; and the
+// second readings of the file whose digest the report holds (a SHA digest asked for later, a
+// signature dropped onto the field), which compute MD5 in the same reading and compare it with
+// the report's.
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "analysis/Comparison.h"
+#include "analysis/ReportFormat.h"
+#include "analysis/ReportLines.h"
 #include "app/EventPacing.h"
+#include "app/Scopes.h"
 #include "app/Unit1.h"
 #include "components/Application.h"
+#include "components/LocalText.h"
 #include "digest/FileHash.h"
 #include "platform/ReadAhead.h"
 
@@ -141,4 +151,65 @@ bool TForm1::ReadFileWithProgress(const std::string& path, const digest::BlockSi
   if (result.end != digest::HashEnd::kComplete) return false;
   file_changed_ = DigestText(result.digest) != reported;
   return true;
+}
+
+bool TForm1::ObtainExpectedKindDigest(TWinControl& refocus) {
+  const std::optional<digest::HashKind> kind = analysis::ExpectedShaKind(FromDisplay(Edit1.Text()));
+  if (!kind || CurrentShaDigests.count(*kind) != 0) return true;
+  return RereadWithProgress(
+      refocus,
+      [this, kind] {
+        // A line of an earlier hashing of this kind at the end of the report gives way, as an
+        // earlier result line does.
+        const std::string computing = analysis::ExtraDigestLine(*kind, analysis::kComputing);
+        if (analysis::IsExtraDigestLine(Memo1.LastLine())) {
+          ReplaceReportLine(computing);
+        } else {
+          ReportLine(computing);
+        }
+      },
+      [this, kind] { return HashShaWithProgress(CurrentDigestPath, *kind); },
+      [this, kind](bool hashed) {
+        // Other bytes than the report's: that reading gives no line and no comparison.
+        if (FileChanged()) {
+          Memo1.RemoveLast();
+          if (!closing_) ShowFileChanged();
+          return;
+        }
+        ReplaceReportLine(analysis::ExtraDigestLine(*kind, hashed ? CurrentShaDigests[*kind] : ""));
+      });
+}
+
+bool TForm1::RereadWithProgress(TWinControl& refocus, const std::function<void()>& begin,
+                                const std::function<bool()>& read,
+                                const std::function<void(bool)>& report) {
+  if (CurrentDigestPath.empty() || closing_) return false;
+  // As during an analysis: the buttons off, the bar and Cancel, drops onto the report waiting.
+  // At the end of an analysis that analysis puts the buttons back itself.
+  const bool within_analysis = analysing_;
+  const ValueScope<bool> busy(analysing_, true);
+  DisableButtons();
+  begin();
+  ProgressBar1.SetPosition(0);
+  Update();
+  ProcessMessages();
+  std::optional<ReportCursorScope> busy_cursor;
+  if (CurrentFileSize >= kBusyCursorSize) busy_cursor.emplace(Memo1, TCursor::crHourGlass);
+  bool done = false;
+  if (!closing_) {
+    Button5.SetEnabled(true);
+    Button5.SetFocus();
+    done = read();
+    Button5.SetEnabled(false);
+  }
+  report(done);
+  if (ReadFailure() && !closing_) ShowReadFailure();
+  busy_cursor.reset();  // busy still, within an analysis of a large file
+  ProgressBar1.SetPosition(0);
+  if (!within_analysis) {
+    EnableButtons();
+    UpdateCompareButton();
+  }
+  refocus.SetFocus();
+  return done;
 }

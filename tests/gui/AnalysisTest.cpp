@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "CalendarTime.h"
 #include "FormFixture.h"
 #include "TestData.h"
 #include "digest/HeadStart.h"
@@ -21,14 +22,7 @@ constexpr const char* kAbcDigest = "900150983cd24fb0d6963f7d28e17f72";  // md5su
 // Sets a file's last-write time to a local time.
 void SetLocalMTime(const std::string& path, int year, int month, int day, int hour, int minute,
                    int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
+  std::tm local = CalendarTime(year, month, day, hour, minute, second);
   const std::time_t time = std::mktime(&local);
   ASSERT_NE(time, std::time_t(-1));
   std::filesystem::last_write_time(
@@ -99,6 +93,29 @@ TEST_F(AnalysisTest, CompanionChecksumFileIsFoundAndCompared) {
   EXPECT_EQ(boxes.boxes()[0].text, "ハッシュ値（MD5）が一致しました。");
   EXPECT_EQ(boxes.boxes()[0].type, TMsgDlgType::mtInformation);
   // An analysis leaves Compare to the caller: off here.
+  EXPECT_EQ(EnabledButtons(), "1111010");
+}
+
+TEST_F(AnalysisTest, ButtonsStayOffWhileTheReportIsRebuiltAfterACompanionFilledTheField) {
+  // The last file's digest is at hand and the field is empty: the companion's digest coming into
+  // the field switches Compare on for that digest, before the new report is built.
+  form.AnalyzeFile(dir.Write("first.bin", "abd"));
+  ASSERT_FALSE(CurrentDigest.empty());
+  const std::string file = dir.Write("setup.exe", "abc");
+  dir.Write("setup.exe.md5", std::string(kAbcDigest) + " *setup.exe\n");
+  // The looks at the file run on the window's thread here, so that the size's look can read
+  // the buttons as the report is being rebuilt.
+  form.StepsAwayFromWindow = false;
+  std::string while_rebuilt;
+  form.StatFileEntry = [this, &while_rebuilt](const std::string& path) {
+    while_rebuilt = EnabledButtons();
+    return platform::StatFile(path);
+  };
+
+  form.AnalyzeFile(file);
+
+  EXPECT_EQ(while_rebuilt, "0000000");
+  EXPECT_EQ(LastReportLine(), "・比較結果：ハッシュ値が一致しました！");
   EXPECT_EQ(EnabledButtons(), "1111010");
 }
 
