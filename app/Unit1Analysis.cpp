@@ -10,6 +10,7 @@
 
 #include "analysis/ChecksumFile.h"
 #include "analysis/ChecksumList.h"
+#include "analysis/CompanionSignatures.h"
 #include "analysis/Comparison.h"
 #include "analysis/KeyOrigin.h"
 #include "analysis/ListSignature.h"
@@ -23,6 +24,8 @@
 #include "components/LocalText.h"
 #include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
+#include "verify/SignatureFile.h"
+#include "verify/StreamCheck.h"
 
 namespace {
 
@@ -119,7 +122,8 @@ FileLooks LookAt(const std::string& path,
   if (platform::FileExists(kDeveloperMarker)) looks.developer_line = ChecksumLine(path);
   looks.version = platform::FileVersionData::Load(path);
   looks.status = stat(path);
-  for (const std::string& signature : verify::FindAllBeside(path, verify::kFileSignatureEndings))
+  for (const std::string& signature :
+       analysis::FindAllBeside(path, analysis::kFileSignatureEndings))
     looks.signatures.push_back(verify::ReadSignatureFile(signature));
   if (!looks.signatures.empty()) looks.verifier = find();
   return looks;

@@ -7,7 +7,7 @@
 #include "components/LocalText.h"
 #include "formats/OpenPgpSignature.h"
 #include "platform/FileSystem.h"
-#include "verify/Verifier.h"
+#include "verify/SignatureFile.h"
 
 namespace {
 
