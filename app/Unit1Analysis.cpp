@@ -24,6 +24,7 @@
 #include "components/LocalText.h"
 #include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
+#include "platform/LeadBytes.h"
 #include "verify/SignatureFile.h"
 #include "verify/StreamCheck.h"
 

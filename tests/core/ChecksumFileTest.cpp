@@ -21,15 +21,16 @@ namespace {
 using analysis::ChecksumFileLine;
 using analysis::ChecksumFileName;
 using analysis::CompanionChecksumNames;
-using analysis::ExpectedDigest;
-using analysis::ExtractDigest;
 using analysis::FindCompanionChecksum;
-using analysis::FirstLine;
 using analysis::ReadFirstLine;
 using analysis::SaveChecksumFile;
-using platform::LeadByteSet;
+using formats::ExpectedDigest;
+using formats::ExtractDigest;
+using formats::FirstLine;
+using formats::ReadFirstLine;
 using platform::PosixPathSyntax;
 using platform::WindowsPathSyntax;
+using text::LeadByteSet;
 
 const std::string kDigest = "0123456789abcdef0123456789abcdef";
 const std::string kUpper = "0123456789ABCDEF0123456789ABCDEF";
@@ -332,12 +333,12 @@ TEST(ChecksumFileTest, FirstLineIsReadNoFurtherThanItsLimit) {
 }
 
 TEST(ChecksumFileTest, ALineLongerThanTheLimitGivesOnlyADigestAtItsStart) {
-  const std::string padding(analysis::kFirstLineLimit + 10, 'x');
+  const std::string padding(formats::kFirstLineLimit + 10, 'x');
   const LeadByteSet none;
   EXPECT_EQ(ExpectedDigest(FirstLine{kDigest + " " + padding.substr(0, 100), false}, none),
             kDigest);
   // Cut lines: the head is known, the end is not.
-  const std::string head = (kDigest + " " + padding).substr(0, analysis::kFirstLineLimit);
+  const std::string head = (kDigest + " " + padding).substr(0, formats::kFirstLineLimit);
   EXPECT_EQ(ExpectedDigest(FirstLine{head, true}, none), kDigest);
   EXPECT_EQ(ExpectedDigest(FirstLine{padding.substr(0, 1000), true}, none), "");
   EXPECT_EQ(ExpectedDigest(FirstLine{kDigest + "0", true}, none), "");
@@ -359,7 +360,7 @@ TEST(ChecksumFileTest, ALineLongerThanTheLimitGivesOnlyADigestAtItsStart) {
   const auto line = ReadFirstLine(path);
   ASSERT_TRUE(line.has_value());
   EXPECT_TRUE(line->cut);
-  EXPECT_EQ(line->text.size(), analysis::kFirstLineLimit);
+  EXPECT_EQ(line->text.size(), formats::kFirstLineLimit);
   EXPECT_EQ(ExpectedDigest(*line, none), kDigest);
 }
 
