@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "SampleDigests.h"
 #include "TempDir.h"
 
 namespace {
@@ -30,9 +31,6 @@ using formats::ReadFirstLine;
 using platform::PosixPathSyntax;
 using platform::WindowsPathSyntax;
 using text::LeadByteSet;
-
-const std::string kDigest = "0123456789abcdef0123456789abcdef";
-const std::string kOther = "fedcba9876543210fedcba9876543210";
 
 std::set<std::string> NamesIn(const TempDir& dir) {
   std::set<std::string> names;

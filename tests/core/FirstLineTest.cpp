@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "SampleDigests.h"
 #include "text/LeadBytes.h"
 
 namespace {
@@ -15,10 +16,6 @@ using formats::ExpectedDigest;
 using formats::ExtractDigest;
 using formats::FirstLine;
 using text::LeadByteSet;
-
-const std::string kDigest = "0123456789abcdef0123456789abcdef";
-const std::string kUpper = "0123456789ABCDEF0123456789ABCDEF";
-const std::string kOther = "fedcba9876543210fedcba9876543210";
 
 struct ExtractCase {
   const char* name;

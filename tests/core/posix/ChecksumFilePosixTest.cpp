@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "SampleDigests.h"
 #include "TempDir.h"
 #include "analysis/ChecksumFile.h"
 #include "text/LeadBytes.h"
@@ -22,9 +23,6 @@ using analysis::ReadFirstLine;
 using analysis::SaveChecksumFile;
 using formats::ExpectedDigest;
 using text::LeadByteSet;
-
-const std::string kDigest = "0123456789abcdef0123456789abcdef";
-const std::string kOther = "fedcba9876543210fedcba9876543210";
 
 std::set<std::string> NamesIn(const TempDir& dir) {
   std::set<std::string> names;
