@@ -5,6 +5,7 @@
 #include "analysis/ChecksumFile.h"
 #include "analysis/PathParts.h"
 #include "formats/ChecksumLine.h"
+#include "formats/FirstLine.h"
 #include "platform/FileSystem.h"
 #include "platform/LeadBytes.h"
 #include "platform/PathSyntax.h"
@@ -249,7 +250,8 @@ std::string ListDigestFor(const formats::ListBytes& list, const std::string& lis
     }
   }
   if (!first_line_fallback) return {};
-  return ExpectedDigest(FirstLineOf(list.bytes, list.whole), platform::SystemLeadBytes());
+  return formats::ExpectedDigest(formats::FirstLineOf(list.bytes, list.whole),
+                                 platform::SystemLeadBytes());
 }
 
 std::string ReadExpectedDigest(const std::string& checksum_path, const std::string& listed_path) {
@@ -372,7 +374,8 @@ class FolderSearch {
     std::optional<std::string> digest =
         FindListedDigest(bytes, target_.folder, target_, kListLineLimit, syntax_);
     if (!digest) {
-      digest = ExpectedDigest(FirstLineOf(bytes.bytes, bytes.whole), platform::SystemLeadBytes());
+      digest = formats::ExpectedDigest(formats::FirstLineOf(bytes.bytes, bytes.whole),
+                                       platform::SystemLeadBytes());
       if (digest->empty()) return std::nullopt;
     }
     return ListedDigest{std::move(name), std::move(*digest), std::move(bytes)};

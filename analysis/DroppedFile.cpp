@@ -1,7 +1,7 @@
 #include "analysis/DroppedFile.h"
 
 #include "formats/OpenPgpSignature.h"
-#include "verify/Verifier.h"
+#include "verify/SignatureFile.h"
 
 namespace analysis {
 

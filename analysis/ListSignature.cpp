@@ -3,8 +3,12 @@
 #include <utility>
 
 #include "analysis/ChecksumList.h"
+#include "analysis/CompanionSignatures.h"
 #include "analysis/KeyOrigin.h"
 #include "formats/OpenPgpSignature.h"
+#include "verify/ClearSignedCheck.h"
+#include "verify/SignatureFile.h"
+#include "verify/StreamCheck.h"
 
 namespace analysis {
 
@@ -14,8 +18,7 @@ ListCheck CheckList(const std::string& list, const formats::ListBytes& bytes,
   ListCheck result;
   result.list = list;
   const std::optional<std::size_t> message = formats::ClearSignedMessageStart(bytes.bytes);
-  const std::vector<std::string> detached =
-      verify::FindAllBeside(list, verify::kListSignatureEndings);
+  const std::vector<std::string> detached = FindAllBeside(list, kListSignatureEndings);
   const bool is_signed = message.has_value() || !detached.empty();
   // A signed line names its file: the first line of a signed list may be another release's.
   const bool fallback = first_line_fallback && !is_signed;

@@ -2,6 +2,7 @@
 
 #include "analysis/PathParts.h"
 #include "platform/FileSystem.h"
+#include "platform/LeadBytes.h"
 
 namespace analysis {
 namespace {

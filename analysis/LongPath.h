@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/LeadBytes.h"
 #include "platform/PathSyntax.h"
+#include "text/LeadBytes.h"
 
 namespace analysis {
 
@@ -19,7 +19,7 @@ struct PathEnvironment {
   // The stored name of the last component of a path, or nullopt when the path names nothing.
   std::function<std::optional<std::string>(const std::string& path)> stored_name;
   platform::PathSyntax syntax;
-  platform::LeadByteSet lead_bytes;
+  text::LeadByteSet lead_bytes;
   // The longest path, in bytes, that the work may hold; longer work fails, never truncates.
   std::size_t max_path_length = 0;
 };

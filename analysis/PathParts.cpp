@@ -6,7 +6,7 @@ namespace {
 // Calls `visit(position)` for every single-byte character of `text`, stepping over double-byte
 // characters whole. Stops at a NUL byte and at a lead byte that has no byte after it.
 template <typename Visit>
-void ForEachSingleByteChar(std::string_view text, const platform::LeadByteSet& lead_bytes,
+void ForEachSingleByteChar(std::string_view text, const text::LeadByteSet& lead_bytes,
                            Visit visit) {
   for (std::size_t i = 0; i < text.size() && text[i] != '\0';) {
     if (lead_bytes.Contains(text[i])) {
@@ -20,7 +20,7 @@ void ForEachSingleByteChar(std::string_view text, const platform::LeadByteSet& l
 }
 
 bool HasDrive(std::string_view path, platform::PathSyntax syntax,
-              const platform::LeadByteSet& lead_bytes) {
+              const text::LeadByteSet& lead_bytes) {
   return syntax.has_drive && path.size() >= 2 && path[1] == ':' && path[0] != '\0' &&
          !lead_bytes.Contains(path[0]);
 }
@@ -28,7 +28,7 @@ bool HasDrive(std::string_view path, platform::PathSyntax syntax,
 }  // namespace
 
 std::optional<std::size_t> FindLastCharMB(std::string_view text, char ch,
-                                          const platform::LeadByteSet& lead_bytes) {
+                                          const text::LeadByteSet& lead_bytes) {
   std::optional<std::size_t> found;
   ForEachSingleByteChar(text, lead_bytes, [&](std::size_t i) {
     if (text[i] == ch) found = i;
@@ -37,7 +37,7 @@ std::optional<std::size_t> FindLastCharMB(std::string_view text, char ch,
 }
 
 std::optional<std::size_t> FindLastSeparator(std::string_view path, platform::PathSyntax syntax,
-                                             const platform::LeadByteSet& lead_bytes) {
+                                             const text::LeadByteSet& lead_bytes) {
   std::optional<std::size_t> found;
   ForEachSingleByteChar(path, lead_bytes, [&](std::size_t i) {
     if (syntax.IsSeparator(path[i])) found = i;
@@ -46,7 +46,7 @@ std::optional<std::size_t> FindLastSeparator(std::string_view path, platform::Pa
 }
 
 PathParts SplitPath(std::string_view path, platform::PathSyntax syntax,
-                    const platform::LeadByteSet& lead_bytes) {
+                    const text::LeadByteSet& lead_bytes) {
   PathParts parts;
   const std::size_t drive_end = HasDrive(path, syntax, lead_bytes) ? 2 : 0;
   parts.drive = path.substr(0, drive_end);
@@ -64,7 +64,7 @@ PathParts SplitPath(std::string_view path, platform::PathSyntax syntax,
 }
 
 std::string FileNamePart(std::string_view path, platform::PathSyntax syntax,
-                         const platform::LeadByteSet& lead_bytes) {
+                         const text::LeadByteSet& lead_bytes) {
   const PathParts parts = SplitPath(path, syntax, lead_bytes);
   return parts.base_name + parts.extension;
 }

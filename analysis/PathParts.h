@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/LeadBytes.h"
 #include "platform/PathSyntax.h"
+#include "text/LeadBytes.h"
 
 namespace analysis {
 
@@ -16,11 +16,11 @@ namespace analysis {
 // bytes are stepped over together with the byte after them; a lone lead byte at the end stops the
 // scan. Text ends at its first NUL byte, as a C string would.
 std::optional<std::size_t> FindLastCharMB(std::string_view text, char ch,
-                                          const platform::LeadByteSet& lead_bytes);
+                                          const text::LeadByteSet& lead_bytes);
 
 // The last separator of `path` under `syntax`, by the same scan.
 std::optional<std::size_t> FindLastSeparator(std::string_view path, platform::PathSyntax syntax,
-                                             const platform::LeadByteSet& lead_bytes);
+                                             const text::LeadByteSet& lead_bytes);
 
 // A path split into four parts whose concatenation gives it back unchanged.
 struct PathParts {
@@ -31,11 +31,11 @@ struct PathParts {
 };
 
 PathParts SplitPath(std::string_view path, platform::PathSyntax syntax,
-                    const platform::LeadByteSet& lead_bytes);
+                    const text::LeadByteSet& lead_bytes);
 
 // The final component of `path`: what follows its last separator (and, where drives exist, the
 // drive's colon).
 std::string FileNamePart(std::string_view path, platform::PathSyntax syntax,
-                         const platform::LeadByteSet& lead_bytes);
+                         const text::LeadByteSet& lead_bytes);
 
 }  // namespace analysis

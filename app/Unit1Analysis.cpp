@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/CompanionDigest.h"
+#include "analysis/CompanionSignatures.h"
 #include "analysis/Comparison.h"
 #include "analysis/KeyOrigin.h"
 #include "analysis/ListSignature.h"
@@ -24,6 +25,9 @@
 #include "components/LocalText.h"
 #include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
+#include "platform/LeadBytes.h"
+#include "verify/SignatureFile.h"
+#include "verify/StreamCheck.h"
 
 namespace {
 
@@ -185,7 +189,7 @@ TForm1::FileLooks TForm1::LookAtFile(const std::string& resolved) {
            looks.version = platform::FileVersionData::Load(resolved);
            looks.status = stat(resolved);
            for (const std::string& signature :
-                verify::FindAllBeside(resolved, verify::kFileSignatureEndings))
+                analysis::FindAllBeside(resolved, analysis::kFileSignatureEndings))
              looks.signatures.push_back(verify::ReadSignatureFile(signature));
            if (!looks.signatures.empty()) looks.verifier = find();
            return looks;

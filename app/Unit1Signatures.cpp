@@ -16,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LeadBytes.h"
 #include "platform/PathSyntax.h"
+#include "verify/StreamCheck.h"
 
 void TForm1::ReportSignature(const std::string& signed_path,
                              const analysis::Signatures& signatures) {

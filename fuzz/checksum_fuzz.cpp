@@ -1,5 +1,5 @@
 // Fuzzes the reading of checksum files: the first line and the digest taken from it, and the
-// same bytes read as a checksum list, line by line, for the line that names a file.
+// same bytes read as a checksum list, line by line.
 //
 // Input: one byte that picks the line limit (below 128: that many bytes, so that cut and
 // overlong lines are reached with short inputs; else the program's own limits), then the file's
@@ -8,10 +8,9 @@
 // SHA-256 or SHA-512) agrees with a regular-expression search of the leading and trailing runs
 // over the line with double-byte characters masked, and with its tag. As a list, the lines that
 // the reader gives, under several byte budgets, are those of a plain split of the bytes it may
-// read (of a clear-signed list, those of its signed text); each line is parsed as the regular
-// expressions of the line forms parse it; a name relates to a file as the long way through the
-// normal form of its folder says; and the digest found for a file is that of the first of those
-// lines naming it by its path, else by its bare name.
+// read (of a clear-signed list, those of its signed text), and each line is parsed as the
+// regular expressions of the line forms parse it. Which file a listed name stands for is
+// listed_digest_fuzz's.
 
 #include <algorithm>
 #include <cstddef>
@@ -24,11 +23,11 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/ChecksumFile.h"
-#include "analysis/ChecksumList.h"
 #include "formats/ChecksumLine.h"
+#include "formats/FirstLine.h"
 #include "formats/ListLineReader.h"
 #include "text/AsciiCase.h"
+#include "text/LeadBytes.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ bool IsLineEnd(char byte) {
 // The line with every character that is no single byte (a double-byte character, a lead byte
 // without its second byte) replaced by one byte that is no digit, so that a byte-wise regular
 // expression sees characters as the rule does. Single bytes keep their place in the digest.
-std::string MaskDoubleBytes(std::string_view line, const platform::LeadByteSet& lead_bytes) {
+std::string MaskDoubleBytes(std::string_view line, const text::LeadByteSet& lead_bytes) {
   std::string masked;
   for (std::size_t i = 0; i < line.size();) {
     if (lead_bytes.Contains(line[i])) {
@@ -80,7 +79,7 @@ bool IsShaLength(std::size_t length) {
 // The digest by the patterns of the leading and trailing runs: a run of 32 digits at the start,
 // else at the end; else a run of 40, 64 or 128 at the start, else at the end unless a tag at
 // the line's start calls for another length.
-std::string DigestByPatterns(std::string_view line, const platform::LeadByteSet& lead_bytes) {
+std::string DigestByPatterns(std::string_view line, const text::LeadByteSet& lead_bytes) {
   static const std::regex leading("^[a-fA-F0-9]+");
   static const std::regex trailing("[a-fA-F0-9]+$");
   if (line.size() < 32) return {};
@@ -116,7 +115,7 @@ void CheckLine(std::string_view contents, std::size_t limit) {
       fmemopen(buffer.data(), contents.size() + 1, "rb"));
   Require(file != nullptr);
   // The extra NUL at the end of the buffer ends a line the way the end of the file would.
-  const auto line = analysis::ReadFirstLine(file.get(), limit);
+  const auto line = formats::ReadFirstLine(file.get(), limit);
   Require(line.has_value());
   const std::string& text = line->text;
   Require(contents.substr(0, text.size()) == text);
@@ -128,14 +127,13 @@ void CheckLine(std::string_view contents, std::size_t limit) {
     Require(text.size() == contents.size() || IsLineEnd(contents[text.size()]));
   }
   // From the same bytes in memory, the same line.
-  const analysis::FirstLine in_memory = analysis::FirstLineOf(contents, true, limit);
+  const formats::FirstLine in_memory = formats::FirstLineOf(contents, true, limit);
   Require(in_memory.text == text && in_memory.cut == line->cut);
 
-  for (const platform::LeadByteSet& lead_bytes :
-       {platform::LeadByteSet{}, platform::LeadByteSet::Cp932()}) {
-    const std::string digest = analysis::ExtractDigest(text, lead_bytes);
+  for (const text::LeadByteSet& lead_bytes : {text::LeadByteSet{}, text::LeadByteSet::Cp932()}) {
+    const std::string digest = formats::ExtractDigest(text, lead_bytes);
     Require(digest == DigestByPatterns(text, lead_bytes));
-    const std::string expected = analysis::ExpectedDigest(*line, lead_bytes);
+    const std::string expected = formats::ExpectedDigest(*line, lead_bytes);
     if (!line->cut) {
       Require(expected == digest);
     } else {
@@ -199,27 +197,6 @@ std::optional<std::optional<formats::ListLine>> ListLineByPatterns(std::string_v
     parsed->name = *name;
   }
   return parsed;
-}
-
-// How a name relates to a file, worked out the long way: the name's folder part joined to the
-// list's folder (unless absolute) and brought to normal form, then compared.
-analysis::NameMatch MatchByNormalForm(const std::string& name, std::string_view list_folder,
-                                      const analysis::ListedFile& file) {
-  const std::size_t slash = name.rfind('/');
-  const std::string own_name = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (own_name != file.name) return analysis::NameMatch::kNone;
-  const std::string folder_part = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-  const bool absolute = !folder_part.empty() && folder_part[0] == '/';
-  const std::string joined = absolute ? folder_part : std::string(list_folder) + "/" + folder_part;
-  if (analysis::NormalFolder(joined) == file.folder) return analysis::NameMatch::kOwnPath;
-  if (absolute) return analysis::NameMatch::kNone;
-  // Bare: nothing but "." components and slashes before the name.
-  for (std::size_t i = 0; i < folder_part.size(); ++i) {
-    const bool dot_component = folder_part[i] == '.' && (i == 0 || folder_part[i - 1] == '/') &&
-                               i + 1 < folder_part.size() && folder_part[i + 1] == '/';
-    if (folder_part[i] != '/' && !dot_component) return analysis::NameMatch::kNone;
-  }
-  return analysis::NameMatch::kBareName;
 }
 
 std::string WithoutTrailingBlanks(std::string line) {
@@ -325,28 +302,6 @@ void CheckList(std::string_view contents, std::size_t limit) {
       }
       if (parsed) Require(IsDigestLength(parsed->digest.size()) && !parsed->name.empty());
     }
-
-    for (const analysis::ListedFile& target :
-         {analysis::ListedFile{"/d", "a.iso"}, analysis::ListedFile{"/d/s", "a\\b\nc"}}) {
-      for (const std::string_view list_folder : {"/", "/d", "/d/s", "/e"}) {
-        std::optional<std::string> own;
-        std::optional<std::string> bare;
-        for (const std::string& line : lines) {
-          const auto parsed = formats::ParseListLine(line);
-          if (!parsed) continue;
-          const auto match = analysis::MatchListedName(parsed->name, list_folder, target);
-          Require(match == MatchByNormalForm(parsed->name, list_folder, target));
-          if (match == analysis::NameMatch::kOwnPath && !own) own = parsed->digest;
-          if (match == analysis::NameMatch::kBareName && !bare) bare = parsed->digest;
-        }
-        std::int64_t left = budget;
-        const File list = OpenBytes(buffer);
-        const auto digest =
-            analysis::FindListedDigest(list.get(), list_folder, target, left, limit);
-        Require(digest == (own ? own : bare));
-        Require(analysis::FindListedDigest(bytes, list_folder, target, limit) == digest);
-      }
-    }
   }
 }
 
@@ -354,15 +309,14 @@ void CheckList(std::string_view contents, std::size_t limit) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t limit = data[0] < 128 ? data[0] : analysis::kFirstLineLimit;
+  const std::size_t limit = data[0] < 128 ? data[0] : formats::kFirstLineLimit;
   const std::string_view contents(reinterpret_cast<const char*>(data + 1), size - 1);
   CheckLine(contents, limit);
   CheckList(contents, data[0] < 128 ? data[0] : formats::kListLineLimit);
   // Any bytes at all, line ends included, as a line: no crash, and a digest is 32, 40, 64 or 128
   // digits from the start or the end.
-  for (const platform::LeadByteSet& lead_bytes :
-       {platform::LeadByteSet{}, platform::LeadByteSet::Cp932()}) {
-    const std::string digest = analysis::ExtractDigest(contents, lead_bytes);
+  for (const text::LeadByteSet& lead_bytes : {text::LeadByteSet{}, text::LeadByteSet::Cp932()}) {
+    const std::string digest = formats::ExtractDigest(contents, lead_bytes);
     const std::size_t n = digest.size();
     Require(digest.empty() ||
             (IsDigestLength(n) &&

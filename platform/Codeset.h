@@ -3,21 +3,8 @@
 // hands out "in the locale's encoding" (version texts, the system's messages).
 
 #include <string>
-#include <string_view>
-
-#include "text/AsciiCase.h"
 
 namespace platform {
-
-// One spelling for the names of a codeset: "Shift_JIS", "SHIFT-JIS" and "shiftjis" are all
-// "SHIFTJIS" (upper case, without '-' and '_').
-inline std::string CanonicalCodesetName(std::string_view codeset) {
-  std::string name;
-  for (const char c : codeset) {
-    if (c != '-' && c != '_') name.push_back(text::UpperAscii(c));
-  }
-  return name;
-}
 
 // The codeset of the locale's character type as the system names it: "UTF-8", "EUC-JP",
 // "SHIFT_JIS", "ISO-8859-1", "ANSI_X3.4-1968" in the C locale. Taken once, at the first call.

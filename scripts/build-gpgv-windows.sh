@@ -27,6 +27,9 @@
 set -euo pipefail
 
 script=$(readlink -f "$0")
+apt_helper=$(dirname "$script")/lib/private-apt.sh
+# shellcheck source=lib/private-apt.sh
+source "$apt_helper"
 if [ $# -ne 1 ] || [ -z "$1" ] || [ "${1#-}" != "$1" ]; then
   echo "usage: $0 OUTDIR" >&2
   exit 2
@@ -79,11 +82,12 @@ installed_versions() {
 # applied to it.
 patches_sum=$(for patch in "${patches[@]}"; do sha256sum <"$patch"; done | sha256sum | cut -d' ' -f1)
 
-# What the output depends on, besides the source: this script, the changes it makes to the source
-# and the packages that build it.
+# What the output depends on, besides the source: this script and its apt helper, the changes it
+# makes to the source and the packages that build it.
 local_key() {
   {
     sha256sum <"$script"
+    sha256sum <"$apt_helper"
     echo "$patches_sum"
     installed_versions
   } | sha256sum | cut -d' ' -f1
@@ -115,13 +119,7 @@ fi
 # --- The source, from Debian's archive ---
 # apt works here on a source list, a package-list folder and caches of its own: the deb-src twin of
 # every Debian archive that the machine's apt uses for binary packages.
-apt_dir=$build/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/sources.list.d"
-apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list"
-             -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-             -o "Dir::State::Lists=$apt_dir/lists"
-             -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=")
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+private_apt_init "$build/apt"
 # shellcheck disable=SC2016 # apt's own format fields, not the shell's
 archives=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' \
              'Created-By: Packages' | grep -E '/debian(-security)?/ ' | sort -u || true)
@@ -133,14 +131,11 @@ if [ -z "$archives" ]; then
 http://deb.debian.org/debian/ $codename-updates main
 http://deb.debian.org/debian-security/ $codename-security main"
 fi
-while read -r uri suite component; do
-  echo "deb-src [signed-by=$keyring] $uri $suite $component"
-done <<<"$archives" >"$apt_dir/sources.list.new"
-mv "$apt_dir/sources.list.new" "$apt_dir/sources.list"
+private_apt_sources deb-src <<<"$archives"
 
 echo "Looking up Debian's $source_package source package"
 version=
-if apt-get "${apt_options[@]}" update -q >"$apt_dir/update.log" 2>&1; then
+if private_apt_update; then
   if [ -n "${SUMVERA_GPGV_DEBIAN_VERSION:-}" ]; then
     version=$SUMVERA_GPGV_DEBIAN_VERSION
   else
@@ -179,10 +174,7 @@ if [ "$(cat "$src_dir/.complete" 2>/dev/null)" != "$patches_sum" ]; then
   echo "Fetching Debian's $source_package $version source package"
   rm -rf "$build/src"
   fetch=$build/src.new
-  rm -rf "$fetch"
-  mkdir -p "$fetch"
-  # apt downloads as its own unprivileged user when it can write where it downloads to.
-  if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$fetch"; fi
+  private_apt_download_folder "$fetch"
   (cd "$fetch" && apt-get "${apt_options[@]}" source -q "$source_package=$version") \
     >"$build/source.log" 2>&1 || {
     cat "$build/source.log" >&2

@@ -20,6 +20,9 @@
 set -euo pipefail
 
 script=$(readlink -f "$0")
+apt_helper=$(dirname "$script")/lib/private-apt.sh
+# shellcheck source=lib/private-apt.sh
+source "$apt_helper"
 if [ $# -ne 1 ] || [ -z "$1" ] || [ "${1#-}" != "$1" ]; then
   echo "usage: $0 OUTDIR" >&2
   exit 2
@@ -45,36 +48,29 @@ declare -A paths=(
 exec {lock}>"$build/.lock"
 flock "$lock"
 
+# What the output depends on besides the archive: this script and its apt helper, and the suite.
 stamp=$build/done
+stamp_value="$(cat "$script" "$apt_helper" | sha256sum | cut -d' ' -f1) $suite"
 if [ "${SUMVERA_KEYRINGS_REFRESH:-0}" != 1 ] && [ -f "$stamp" ] && [ -f "$out/keyrings.tsv" ] &&
-   [ "$(cat "$stamp")" = "$(sha256sum <"$script" | cut -d' ' -f1) $suite" ]; then
+   [ "$(cat "$stamp")" = "$stamp_value" ]; then
   echo "The shipped keyrings in $out are up to date"
   exit 0
 fi
 
 "$(dirname "$script")/install-deps.sh" packages debian-archive-keyring dpkg-dev
 
-apt_dir=$build/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/sources.list.d" "$apt_dir/archives/partial"
-apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list"
-             -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-             -o "Dir::State::Lists=$apt_dir/lists"
-             -o "Dir::Cache::Archives=$apt_dir/archives"
-             -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
-             -o "APT::Architecture=amd64" -o "APT::Architectures=amd64")
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-echo "deb [signed-by=$keyring] http://deb.debian.org/debian/ $suite main" >"$apt_dir/sources.list"
-if ! apt-get "${apt_options[@]}" update -q >"$apt_dir/update.log" 2>&1; then
+private_apt_init "$build/apt" -o "APT::Architecture=amd64" -o "APT::Architectures=amd64"
+private_apt_sources deb <<<"http://deb.debian.org/debian/ $suite main"
+if ! private_apt_update; then
   cat "$apt_dir/update.log" >&2
   echo "apt-get update of the keyrings' package list failed" >&2
   exit 1
 fi
 
 fetch=$build/fetch
-rm -rf "$fetch" "$out.new"
-mkdir -p "$fetch" "$out.new"
-# apt downloads as its own unprivileged user when it can write where it downloads to.
-if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$fetch"; fi
+private_apt_download_folder "$fetch"
+rm -rf "$out.new"
+mkdir -p "$out.new"
 
 : >"$out.new/keyrings.tsv"
 {
@@ -130,7 +126,7 @@ done
 
 rm -rf "$out"
 mv "$out.new" "$out"
-echo "$(sha256sum <"$script" | cut -d' ' -f1) $suite" >"$stamp"
+echo "$stamp_value" >"$stamp"
 rm -rf "$fetch"
 echo "Shipped keyrings in $out:"
 cat "$out/keyrings.tsv"

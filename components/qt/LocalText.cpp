@@ -7,6 +7,7 @@
 
 #include "components/qt/TextCodec.h"
 #include "platform/Codeset.h"
+#include "text/CodesetName.h"
 #include "text/ReportText.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // bytes beyond it in the C locale are most likely UTF-8 names on today's systems; reading them
 // as UTF-8 shows them as written instead of as a row of U+FFFD.
 bool ReadsAsUtf8(std::string_view codeset) {
-  const std::string name = platform::CanonicalCodesetName(codeset);
+  const std::string name = text::CanonicalCodesetName(codeset);
   return name.empty() || name == "UTF8" || name == "ANSIX3.41968" || name == "ASCII" ||
          name == "USASCII";
 }

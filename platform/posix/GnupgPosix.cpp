@@ -1,10 +1,10 @@
 #include <glob.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/FileSystem.h"
 #include "platform/Gnupg.h"
 #include "platform/Keyrings.h"
 
@@ -12,9 +12,7 @@ namespace platform {
 namespace {
 
 bool IsExecutableFile(const std::string& path) {
-  struct stat entry {};
-  return ::stat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
+  return FileExists(path) && ::access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Gnupg.h"
 #include "platform/Keyrings.h"
+#include "platform/PathSyntax.h"
 #include "platform/Process.h"
 #include "platform/win32/Wide.h"
 
@@ -31,9 +32,9 @@ std::optional<std::string> Variable(const wchar_t* name) {
 std::optional<std::string> OwnFolder() {
   const std::optional<std::string> own = ExecutablePath();
   if (!own) return std::nullopt;
-  const std::size_t separator = own->find_last_of("\\/");
-  if (separator == std::string::npos) return std::nullopt;
-  return own->substr(0, separator + 1);
+  std::string folder = FolderOf(*own);
+  if (folder.empty()) return std::nullopt;
+  return folder;
 }
 
 // The index of the shipped keyrings, written by the build: FILE<TAB>PACKAGE<TAB>VERSION lines.
@@ -58,12 +59,8 @@ bool IsPrintable(std::string_view text) {
 std::optional<std::string> VerifierProgram() {
   const std::optional<std::string> folder = OwnFolder();
   if (!folder) return std::nullopt;
-  const std::string path = *folder + "gpgv.exe";
-  const std::optional<std::wstring> wide = win32::Utf8ToWide(path);
-  if (!wide) return std::nullopt;
-  const DWORD attributes = GetFileAttributesW(wide->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return std::nullopt;
+  std::string path = *folder + "gpgv.exe";
+  if (!FileExists(path)) return std::nullopt;
   return path;
 }
 

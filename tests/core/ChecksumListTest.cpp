@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "NonRegularEntries.h"
+#include "SampleDigests.h"
 #include "TempDir.h"
 #include "formats/ChecksumLine.h"
 #include "formats/ListLineReader.h"
@@ -35,10 +36,6 @@ using formats::ListLine;
 using formats::ListLineReader;
 using formats::ParseListLine;
 
-const std::string kDigest = "0123456789abcdef0123456789abcdef";
-const std::string kUpper = "0123456789ABCDEF0123456789ABCDEF";
-const std::string kOther = "fedcba9876543210fedcba9876543210";
-const std::string kThird = "00112233445566778899aabbccddeeff";
 constexpr std::int64_t kMiB = std::int64_t{1} << 20;
 
 struct FileCloser {

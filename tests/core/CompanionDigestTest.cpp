@@ -12,6 +12,7 @@
 
 #include "TempDir.h"
 #include "analysis/DroppedFile.h"
+#include "verify/SignatureFile.h"
 #include "verify/Verifier.h"
 
 namespace {

@@ -17,7 +17,7 @@ namespace {
 
 using analysis::ExpandLongPathName;
 using analysis::PathEnvironment;
-using platform::LeadByteSet;
+using text::LeadByteSet;
 
 // A directory lookup that answers from a table of searched path → stored name, and records
 // what was searched.

@@ -14,9 +14,9 @@ namespace {
 using analysis::FileNamePart;
 using analysis::FindLastCharMB;
 using analysis::SplitPath;
-using platform::LeadByteSet;
 using platform::PosixPathSyntax;
 using platform::WindowsPathSyntax;
+using text::LeadByteSet;
 
 struct SplitCase {
   const char* path;

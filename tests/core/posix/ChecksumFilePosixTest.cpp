@@ -11,20 +11,18 @@
 #include <set>
 #include <string>
 
+#include "SampleDigests.h"
 #include "TempDir.h"
 #include "analysis/ChecksumFile.h"
-#include "platform/LeadBytes.h"
+#include "text/LeadBytes.h"
 
 namespace {
 
-using analysis::ExpectedDigest;
 using analysis::FindCompanionChecksum;
 using analysis::ReadFirstLine;
 using analysis::SaveChecksumFile;
-using platform::LeadByteSet;
-
-const std::string kDigest = "0123456789abcdef0123456789abcdef";
-const std::string kOther = "fedcba9876543210fedcba9876543210";
+using formats::ExpectedDigest;
+using text::LeadByteSet;
 
 std::set<std::string> NamesIn(const TempDir& dir) {
   std::set<std::string> names;

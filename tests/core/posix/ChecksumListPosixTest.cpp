@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "SampleDigests.h"
 #include "TempDir.h"
 #include "analysis/ChecksumList.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 using analysis::ListedFileOf;
 using analysis::SearchChecksumLists;
-
-const std::string kDigest = "0123456789abcdef0123456789abcdef";
-const std::string kOther = "fedcba9876543210fedcba9876543210";
-const std::string kThird = "00112233445566778899aabbccddeeff";
 
 std::string ListFor(const std::string& digest, const std::string& name) {
   return kThird + "  other.iso\n" + digest + "  " + name + "\n";

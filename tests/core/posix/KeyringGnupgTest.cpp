@@ -24,6 +24,7 @@
 #include "formats/Keyring.h"
 #include "platform/Keyrings.h"
 #include "platform/TemporaryFile.h"
+#include "verify/StreamCheck.h"
 #include "verify/Verifier.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/Keyrings.h"
 #include "platform/Process.h"
+#include "verify/StreamCheck.h"
 #include "verify/Verifier.h"
 
 namespace {
