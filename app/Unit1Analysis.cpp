@@ -226,7 +226,7 @@ void TForm1::AnalyzeFile(const std::string& path) {
     std::string digest;
     std::optional<digest::HeadStartProgress> head_start;
     bool hashed = false;
-    if (TakeHeadStart(path, status, extra || !file_checks.empty(), head_start)) {
+    if (TakeHeadStart(path, status, extra.has_value(), head_start)) {
       hashed = HashFileWithProgress(resolved, digest, extra, std::move(head_start), tap);
     } else {
       ForgetDigest();  // as after a hashing cancelled at its first step
