@@ -10,14 +10,22 @@
 namespace digest {
 namespace {
 
+// Fed blocks kept for the copies of later ones, at most: once the check has caught up with the
+// hashing, its few blocks in flight are filled again rather than allocated anew (every page of a
+// fresh block costs a fault; under Wine that came to a second core's worth). Beyond these, and
+// once the check has been fed everything, a fed block is let go.
+constexpr std::size_t kSpareBlocks = 4;
+
 // The bytes held for the sink, shared by the stream, the tap's thread that copies the blocks in
 // and the feeder's thread that hands them on; the feeder keeps it while it is on a block.
 struct Backlog {
   Backlog(KeptBytes kept, BlockSink sink_in, std::size_t bound_in)
-      : sink(std::move(sink_in)),
-        bound(bound_in),
-        blocks(std::move(kept.blocks)),
-        bytes(static_cast<std::size_t>(kept.bytes)) {}
+      : sink(std::move(sink_in)), bound(bound_in), blocks(std::move(kept.blocks)) {
+    for (const std::vector<unsigned char>& block : blocks) {
+      unfed += block.size();
+      held += block.capacity();
+    }
+  }
 
   const BlockSink sink;
   const std::size_t bound;
@@ -25,22 +33,32 @@ struct Backlog {
   platform::Mutex mutex;
   platform::ConditionVariable changed;
   std::deque<std::vector<unsigned char>> blocks;
-  std::size_t bytes;       // held: queued, being copied in or being fed
+  std::vector<std::vector<unsigned char>> spares;  // fed, to be filled again
+  std::size_t unfed = 0;                           // bytes queued, being copied in or being fed
+  std::size_t held = 0;    // the memory of the blocks queued, being fed and spare
   bool refused = false;    // the sink wants no more
   bool abandoned = false;  // the stream has gone
 
-  // On the tap's thread: a copy of the block behind the others, once there is room for it.
+  // On the tap's thread: a copy of the block behind the others, once there is room for it. A
+  // block always has room when nothing else waits to be fed.
   bool Add(const unsigned char* data, std::size_t size) {
+    std::vector<unsigned char> copy;
     {
       std::unique_lock<platform::Mutex> lock(mutex);
       changed.wait(lock,
-                   [&] { return refused || abandoned || bytes == 0 || bytes + size <= bound; });
+                   [&] { return refused || abandoned || unfed == 0 || held + size <= bound; });
       if (refused || abandoned) return false;
-      bytes += size;
+      if (!spares.empty()) {
+        copy = std::move(spares.back());
+        spares.pop_back();
+        held -= copy.capacity();
+      }
+      unfed += size;
     }
-    std::vector<unsigned char> copy(data, data + size);
+    copy.assign(data, data + size);
     {
       const std::lock_guard<platform::Mutex> lock(mutex);
+      held += copy.capacity();
       blocks.push_back(std::move(copy));
     }
     changed.notify_all();
@@ -57,22 +75,31 @@ struct Backlog {
       blocks.pop_front();
       lock.unlock();
       const bool more = sink(block.data(), block.size());
-      const std::size_t fed = block.size();
-      block = {};  // let go before the room is given
       lock.lock();
-      bytes -= fed;
+      unfed -= block.size();
       if (!more) {
         refused = true;
         blocks.clear();
-        bytes = 0;
+        spares.clear();
+        unfed = 0;
+        held = 0;
+      } else if (spares.size() < kSpareBlocks && held <= bound && !abandoned) {
+        spares.push_back(std::move(block));
+      } else {
+        held -= block.capacity();
       }
       changed.notify_all();
+      if (block.capacity() != 0) {
+        lock.unlock();
+        block = {};
+        lock.lock();
+      }
     }
   }
 
   bool AwaitFed(std::chrono::milliseconds patience) {
     std::unique_lock<platform::Mutex> lock(mutex);
-    return changed.wait_for(lock, patience, [this] { return refused || bytes == 0; });
+    return changed.wait_for(lock, patience, [this] { return refused || unfed == 0; });
   }
 
   void Abandon() {
@@ -80,6 +107,7 @@ struct Backlog {
       const std::lock_guard<platform::Mutex> lock(mutex);
       abandoned = true;
       blocks.clear();
+      spares.clear();
     }
     changed.notify_all();
   }
