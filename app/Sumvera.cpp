@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/CompanionSignatures.h"
 #include "app/Unit1.h"
 #include "components/Application.h"
 #include "platform/Codeset.h"
@@ -26,8 +27,13 @@ int main(int argc, char* argv[]) {
   // will leave it. The analysis takes the head start only for the very name that it analyses.
   const std::vector<std::string> arguments = platform::CommandLine(argc, argv);
   if (arguments.size() > 1 && !arguments[1].empty() && arguments[1].front() != '-')
-    CommandLineHeadStart =
-        std::make_unique<digest::HeadStart>(arguments[1], TApplication::HeadStartDelay());
+    CommandLineHeadStart = std::make_unique<digest::HeadStart>(
+        arguments[1], TApplication::HeadStartDelay(),
+        // A file with a signature beside it: its check is fed the bytes that the head start
+        // hashes, which it keeps for that.
+        digest::HeadStart::Keep{[](const std::string& file) {
+          return !analysis::FindAllBeside(file, analysis::kFileSignatureEndings).empty();
+        }});
   // What the first window will wait for begins now, beside the rest of the program's start; after
   // the head start's reading has begun, since on Windows a thread cannot start while another loads
   // a library, and the widget set's libraries may wait long for the display (under Wine).

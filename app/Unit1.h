@@ -97,7 +97,8 @@ class TForm1 : public TForm {
   // reading (its digest goes into CurrentShaDigests); false when it cannot be opened, a read fails
   // (ReadFailure() says why) or Cancel is pressed.
   // With `head_start`, MD5 goes on from where that left off, reading what it hands over. With
-  // `tap`, every block read also goes there (the file's signature checks).
+  // `tap`, every block read also goes there (the file's signature checks): after a head start,
+  // first the bytes that it kept, and from the first byte when it did not keep them all.
   bool HashFileWithProgress(const std::string& path, std::string& digest_text,
                             std::optional<digest::HashKind> extra = std::nullopt,
                             std::optional<digest::HeadStartProgress> head_start = std::nullopt,

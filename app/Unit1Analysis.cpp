@@ -235,7 +235,7 @@ TForm1::FileHashing TForm1::HashWithFileSignatures(const std::string& path,
   const digest::BlockSink tap = file_checks.empty() ? nullptr : FeedEach(file_checks);
   const std::optional<platform::FileStatus>& status = looks.status;
   std::optional<digest::HeadStartProgress> head_start;
-  if (TakeHeadStart(path, status, extra || !file_checks.empty(), head_start)) {
+  if (TakeHeadStart(path, status, extra.has_value(), head_start)) {
     hashing.hashed =
         HashFileWithProgress(resolved, hashing.digest, extra, std::move(head_start), tap);
   } else {

@@ -17,6 +17,7 @@
 #include "app/Unit1.h"
 #include "components/Application.h"
 #include "components/LocalText.h"
+#include "digest/FeedBehind.h"
 #include "digest/FileHash.h"
 #include "platform/ReadAhead.h"
 
@@ -66,9 +67,23 @@ bool TForm1::HashFileWithProgress(const std::string& path, std::string& digest_t
                                   const digest::BlockSink& tap) {
   ForgetDigest();
   digest_text.clear();
+  if (head_start) {
+    // The checks need every byte that MD5 hashed: a head start that did not keep them all (it
+    // saw no signature beside the file) gives way to a reading from the first byte. Without a
+    // check its kept bytes are not needed.
+    if (tap && !head_start->KeptAll()) head_start.reset();
+    if (!tap) head_start->kept = {};
+  }
   const digest::FileHashResult result =
       HashWithProgress(*this, [&](const digest::HashSteps& steps) {
-        if (head_start) return digest::ResumeMd5(*head_start->rest, head_start->done, steps);
+        if (head_start) {
+          if (!tap) return digest::ResumeMd5(*head_start->rest, head_start->done, steps);
+          // The checks are fed the bytes that the head start hashed, then the rest as MD5 reads
+          // it, and the kept bytes go as soon as they have been fed.
+          const std::unique_ptr<platform::BlockStream> stream =
+              digest::FeedBehind(std::move(head_start->kept), std::move(head_start->rest), tap);
+          return digest::ResumeMd5(*stream, head_start->done, steps);
+        }
         // The reader looks at the file itself, away from the window: only a regular file is read.
         std::unique_ptr<platform::BlockStream> stream = platform::ReadAhead(path);
         if (tap) stream = digest::TapBlocks(std::move(stream), tap);
@@ -107,9 +122,8 @@ bool TForm1::TakeHeadStart(const std::string& path,
   });
   if (waited) progress = head_start_->TakeOver(std::chrono::milliseconds::zero());
   head_start_.reset();
-  // A SHA hash, or a signature check, has to see the file from its first byte. A file whose size
-  // or last-write time changed since the head start began is not the one that the report
-  // describes.
+  // A SHA hash has to see the file from its first byte. A file whose size or last-write time
+  // changed since the head start began is not the one that the report describes.
   if (progress && (from_first_byte || !status || progress->status.size != status->size ||
                    progress->status.last_write != status->last_write))
     progress.reset();

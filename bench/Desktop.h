@@ -11,6 +11,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -208,6 +209,21 @@ inline double ProcessCpuSeconds(pid_t pid) {
                          "/children");
   for (pid_t child = 0; children >> child;) seconds += ProcessCpuSeconds(child);
   return seconds;
+}
+
+// The most memory that any one of the process and its descendants has held resident so far
+// (VmHWM), in MiB; 0 when the system does not say. The program's window runs in a child of the
+// process started (the parent waits to end it with the program), and its reader and verifier in
+// further ones: the largest is the window's.
+inline double PeakResidentMiB(pid_t pid) {
+  double peak = 0.0;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) peak = std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  for (pid_t child = 0; children >> child;) peak = std::max(peak, PeakResidentMiB(child));
+  return peak;
 }
 
 }  // namespace bench

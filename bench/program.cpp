@@ -13,7 +13,8 @@
 // the runs whose ratio to md5sum's median fell short of the target (kTargetRatio, or
 // kWineTargetRatio for the Windows program; cached only). The CPU time of the program and of the X
 // server during each run is shown beside it, so that the window's own work can be told from the
-// hashing's.
+// hashing's, and the program's peak resident memory (the largest VmHWM among its processes as the
+// run ends: the window's, under Wine the Windows program's, whose process wine's is).
 //
 // The end of our hashing is seen from outside through inotify: the program opens the file a fixed
 // number of times per analysis (the version reader, and either its MD5's head start, which the
@@ -188,6 +189,7 @@ struct Run {
   double shown_ms = -1.0;    // from process start until its window was mapped (X servers only)
   double program_cpu = 0.0;  // CPU seconds of the process timed
   double server_cpu = 0.0;   // CPU seconds of the X server during the run
+  double peak_mib = 0.0;     // the program's peak resident memory, at the end of the run
 };
 
 // One way to compute the digest: md5sum, or the program on one of Qt's platforms.
@@ -321,6 +323,7 @@ std::optional<Run> RunProgram(const Bench& bench, const Side& side) {
   Run run;
   run.program_cpu = bench::ProcessCpuSeconds(program);
   run.server_cpu = side.server > 0 ? bench::ProcessCpuSeconds(side.server) - server_before : 0.0;
+  run.peak_mib = bench::PeakResidentMiB(program);
   Stop(program);
   run.seconds = Milliseconds(end - start) / 1000.0;
   run.startup_ms = Milliseconds(events.first_open - start);
@@ -391,6 +394,7 @@ void PrintRun(const Side& side, bool evicted, const Run& run) {
                 run.startup_ms, run.analysis_ms, run.hashing_ms, run.program_cpu);
     if (side.server > 0) std::printf("  X server CPU %5.3f s", run.server_cpu);
     if (run.shown_ms >= 0.0) std::printf("  window shown %6.1f ms", run.shown_ms);
+    if (run.peak_mib > 0.0) std::printf("  peak RSS %5.0f MiB", run.peak_mib);
   } else {
     std::printf("  CPU %6.3f s", run.program_cpu);
   }
@@ -506,6 +510,8 @@ void PrintSummary(const Bench& bench, const std::vector<Side>& sides, bool evict
       std::printf("  window shown %.1f ms (%zu of %zu runs seen)", Median(shown), shown.size(),
                   runs.size());
     }
+    const double peak = Median(Field(runs, &Run::peak_mib));
+    if (peak > 0.0) std::printf("  peak RSS %.0f MiB", peak);
     std::printf("\n");
     if (const Side* md5_only = Md5OnlySideOf(sides, side)) {
       const double md5_median = Median(Field(md5_only->runs.at(evicted), &Run::seconds));

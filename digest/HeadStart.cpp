@@ -22,21 +22,26 @@ constexpr std::chrono::milliseconds kBeginPatience{50};
 // The most bytes given to the MD5 engine at once (its lengths are 32-bit).
 constexpr std::size_t kLargestUpdate = std::size_t{1} << 30;
 
-// The rest of a reading whose end the head start has already met: that end comes first.
+// The rest of a reading of which the head start has already met the next event: its end, or the
+// block that it left unhashed at the bound of its kept bytes. That event comes first.
 class RestOfReading : public platform::BlockStream {
  public:
   RestOfReading(std::unique_ptr<platform::BlockStream> stream,
-                std::optional<platform::ReadEvent> end)
-      : stream_(std::move(stream)), end_(std::move(end)) {}
+                std::optional<platform::ReadEvent> first)
+      : stream_(std::move(stream)), first_(std::move(first)) {}
 
   platform::ReadEvent Next(std::chrono::milliseconds patience) override {
-    return end_ ? *end_ : stream_->Next(patience);
+    if (!first_) return stream_->Next(patience);
+    const platform::ReadEvent event = *first_;
+    // After the end nothing more arrives; a block is handed out once.
+    if (event.kind == platform::ReadEvent::Kind::kData) first_.reset();
+    return event;
   }
   void Recycle() override { stream_->Recycle(); }
 
  private:
   std::unique_ptr<platform::BlockStream> stream_;
-  std::optional<platform::ReadEvent> end_;
+  std::optional<platform::ReadEvent> first_;
 };
 
 }  // namespace
@@ -47,6 +52,7 @@ struct HeadStart::State {
   std::string path;
   Open open;
   Stat stat;
+  Keep keep;
   std::thread::id owner;
   std::chrono::milliseconds delay{};
 
@@ -59,8 +65,11 @@ struct HeadStart::State {
   // The thread's own until it parks.
   std::optional<platform::FileStatus> status;
   std::unique_ptr<platform::BlockStream> stream;
-  std::optional<platform::ReadEvent> end;  // the end of the reading, when the thread met it
+  // The event that the thread met last and left to the taker: the end of the reading, or the
+  // block beyond the bound of the kept bytes.
+  std::optional<platform::ReadEvent> next;
   Md5Resume done;
+  KeptBytes kept;
 
   bool StopAsked() {
     const std::lock_guard<platform::Mutex> lock(mutex);
@@ -110,13 +119,26 @@ struct HeadStart::State {
     }
   }
 
-  // Hashes block after block until asked to stop or until the reading ends; a block is always
-  // hashed whole and handed back before the thread parks.
+  // A copy of the block behind those kept; false when it would pass the bound.
+  bool KeepCopy(const platform::ReadEvent& event) {
+    if (kept.bytes < 0 || static_cast<std::size_t>(kept.bytes) > keep.bound ||
+        event.size > keep.bound - static_cast<std::size_t>(kept.bytes))
+      return false;
+    kept.blocks.emplace_back(event.data, event.data + event.size);
+    kept.bytes += static_cast<std::int64_t>(event.size);
+    return true;
+  }
+
+  // Hashes block after block until asked to stop, until the reading ends or, keeping, until the
+  // bound; a block is always hashed whole and handed back before the thread parks, except the
+  // one beyond the bound, which is left unhashed to the taker.
   void Run() {
     MD5Init(done.context);
     if (delay > std::chrono::milliseconds::zero() && !WaitOutDelay()) return;
     status = stat(path);
     if (!status || StopAsked()) return;
+    const bool keeping = keep.wanted && keep.wanted(path);
+    if (StopAsked()) return;
     stream = open(path);
     SayBegun();
     // Ahead of need: the window being built comes first. (After the reading has started, whose
@@ -125,8 +147,8 @@ struct HeadStart::State {
     while (stream && !StopAsked()) {
       const platform::ReadEvent event = stream->Next(kBlockPatience);
       if (event.kind == platform::ReadEvent::Kind::kPending) continue;
-      if (event.kind != platform::ReadEvent::Kind::kData) {
-        end = event;
+      if (event.kind != platform::ReadEvent::Kind::kData || (keeping && !KeepCopy(event))) {
+        next = event;
         return;
       }
       Absorb(event.data, event.size);
@@ -135,16 +157,18 @@ struct HeadStart::State {
   }
 };
 
-HeadStart::HeadStart(std::string path, std::chrono::milliseconds delay)
+HeadStart::HeadStart(std::string path, std::chrono::milliseconds delay, Keep keep)
     : HeadStart(
           std::move(path), [](const std::string& file) { return platform::ReadAhead(file); },
-          platform::StatFile, delay) {}
+          platform::StatFile, delay, std::move(keep)) {}
 
-HeadStart::HeadStart(std::string path, Open open, Stat stat, std::chrono::milliseconds delay)
+HeadStart::HeadStart(std::string path, Open open, Stat stat, std::chrono::milliseconds delay,
+                     Keep keep)
     : state_(std::make_shared<State>()) {
   state_->path = std::move(path);
   state_->open = std::move(open);
   state_->stat = std::move(stat);
+  state_->keep = std::move(keep);
   state_->owner = std::this_thread::get_id();
   state_->delay = delay;
   run_ = std::make_unique<platform::Detached<bool>>([state = state_] {
@@ -156,6 +180,7 @@ HeadStart::HeadStart(std::string path, Open open, Stat stat, std::chrono::millis
       } catch (...) {
         // No memory or no reader to be had: nothing to hand over, the analysis reads the file.
         state->stream.reset();
+        state->kept = {};
       }
     }
     state->Park();
@@ -191,7 +216,8 @@ std::optional<HeadStartProgress> HeadStart::TakeOver(std::chrono::milliseconds p
   // Once taken over, the stream is the taker's: a second take-over finds none.
   if (!state.status || !state.stream) return std::nullopt;
   return HeadStartProgress{state.done, *state.status,
-                           std::make_unique<RestOfReading>(std::move(state.stream), state.end)};
+                           std::make_unique<RestOfReading>(std::move(state.stream), state.next),
+                           std::move(state.kept)};
 }
 
 }  // namespace digest

@@ -18,6 +18,12 @@
 // is being built slows the window down, even at the lowest priority (the cores share their caches
 // and their memory), and a window that shows quickly takes the file over itself soon after. A
 // head start taken over during its delay has begun nothing and hands over nothing.
+//
+// A file whose signature is to be checked needs its bytes fed to the verifier, the very bytes
+// that MD5 hashed: a medium may give other bytes on a second reading. For such a file (the rule is
+// the caller's, `Keep`) the head start also keeps the bytes it hashes, up to a bound, and hands
+// them over with the digest so far; at the bound it stops and waits to be taken over, so that it
+// never holds more.
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +32,7 @@
 #include <optional>
 #include <string>
 
+#include "digest/FeedBehind.h"
 #include "digest/FileHash.h"
 #include "platform/Detached.h"
 #include "platform/FileSystem.h"
@@ -40,6 +47,18 @@ struct HeadStartProgress {
   platform::FileStatus status;
   // Delivers the bytes after `done.bytes`, to its end or its failure.
   std::unique_ptr<platform::BlockStream> rest;
+  // The bytes hashed so far, when the head start was to keep them; none otherwise.
+  KeptBytes kept;
+
+  // Whether `kept` holds every byte that `done` hashed.
+  bool KeptAll() const { return kept.bytes == done.bytes; }
+};
+
+// Whether a head start keeps the bytes it hashes, asked on its thread before its reading begins;
+// and the most bytes it keeps.
+struct HeadStartKeep {
+  std::function<bool(const std::string& path)> wanted;  // empty: nothing is kept
+  std::size_t bound = kFeedBehindBound;
 };
 
 class HeadStart {
@@ -47,11 +66,13 @@ class HeadStart {
   // How the head start looks at the file and reads it; tests put their own streams here.
   using Open = std::function<std::unique_ptr<platform::BlockStream>(const std::string& path)>;
   using Stat = std::function<std::optional<platform::FileStatus>(const std::string& path)>;
+  using Keep = HeadStartKeep;
 
   // Begins hashing the file at `path` (bytes, exactly as given), read by platform::ReadAhead,
   // once `delay` has passed. Where the system gives no further thread, nothing is begun.
-  explicit HeadStart(std::string path, std::chrono::milliseconds delay = {});
-  HeadStart(std::string path, Open open, Stat stat, std::chrono::milliseconds delay = {});
+  explicit HeadStart(std::string path, std::chrono::milliseconds delay = {}, Keep keep = {});
+  HeadStart(std::string path, Open open, Stat stat, std::chrono::milliseconds delay = {},
+            Keep keep = {});
   // Asks the hashing to stop and returns at once: a head start in a call on the file that has not
   // returned is walked away from, and ends alone.
   ~HeadStart();

@@ -3,6 +3,9 @@
 // file's digest, its byte count and the progress steps of a hashing from the start; a file that
 // cannot be looked at, or a look that hangs, leaves nothing to take over and holds nobody up; one
 // told to wait first begins nothing when it is taken over meanwhile, and hashes once it has waited.
+// One that keeps the bytes it hashes (for a signature check) hands them all over in their order,
+// never holds more than its bound, and stops at it until it is taken over: a check fed what it
+// kept and then the rest gets the whole file, with the digest of a hashing from the first byte.
 
 #include "digest/HeadStart.h"
 
@@ -25,6 +28,7 @@
 #include "Md5Reference.h"
 #include "TempDir.h"
 #include "TestData.h"
+#include "digest/FeedBehind.h"
 
 namespace {
 
@@ -173,6 +177,119 @@ INSTANTIATE_TEST_SUITE_P(
                       TakeOverCase{"BeforeAFailedRead", 1, (std::size_t{3} << 19)},
                       TakeOverCase{"AfterAFailedRead", kUnlimited, (std::size_t{3} << 19)}),
     [](const ::testing::TestParamInfo<TakeOverCase>& info) { return info.param.name; });
+
+struct KeptCase {
+  const char* name;
+  std::size_t blocks_before;  // blocks the head start may read before the take-over
+  std::size_t bound;          // the most bytes it keeps
+  std::size_t feed_bound;     // the most bytes held for the check afterwards
+};
+
+class HeadStartKeeping : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(HeadStartKeeping, ACheckFedWhatItKeptAndThenTheRestGetsTheWholeFileInOrder) {
+  const KeptCase& param = GetParam();
+  const std::size_t block = (std::size_t{1} << 20) + 17;
+  const std::string data = Pattern((std::size_t{5} << 20) + 1000);
+  const platform::FileStatus status{static_cast<std::int64_t>(data.size()), 1700000000};
+  const std::size_t blocks_in_file = (data.size() + block - 1) / block;
+  // At the bound the head start has read one block more than it keeps, and hashed none of it.
+  const std::size_t kept_blocks =
+      std::min({param.blocks_before, param.bound / block, blocks_in_file});
+  const bool stops_at_bound = kept_blocks < std::min(param.blocks_before, blocks_in_file);
+
+  const auto gate = std::make_shared<Gate>();
+  gate->allowed = param.blocks_before;
+  std::atomic<int> asked{0};
+  HeadStart head_start(
+      "file.iso",
+      [&](const std::string&) -> std::unique_ptr<platform::BlockStream> {
+        gate->opened = true;
+        return std::make_unique<GatedStream>(
+            std::make_unique<ScriptedStream>(data, std::vector<std::size_t>{block}), gate);
+      },
+      [&](const std::string&) { return std::optional<platform::FileStatus>(status); }, {},
+      digest::HeadStartKeep{[&](const std::string& path) {
+                              EXPECT_EQ(path, "file.iso");
+                              ++asked;
+                              return true;
+                            },
+                            param.bound});
+  ASSERT_TRUE(Eventually([&] {
+    return gate->ended || (gate->opened && gate->recycled == kept_blocks &&
+                           gate->delivered == kept_blocks + (stops_at_bound ? 1 : 0));
+  }));
+  if (stops_at_bound) {
+    // It waits to be taken over: it reads no further, though the medium would give more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(gate->delivered, kept_blocks + 1);
+  }
+
+  std::optional<HeadStartProgress> progress = head_start.TakeOver(std::chrono::seconds(10));
+  ASSERT_TRUE(progress.has_value());
+  EXPECT_EQ(asked, 1);
+  EXPECT_LE(static_cast<std::size_t>(progress->kept.bytes), param.bound);
+  EXPECT_EQ(progress->done.bytes,
+            static_cast<std::int64_t>(std::min(kept_blocks * block, data.size())));
+  EXPECT_TRUE(progress->KeptAll());
+
+  gate->allowed = kUnlimited;
+  // The check records what it is fed, on the feeding's own thread.
+  const auto fed = std::make_shared<std::string>();
+  const std::unique_ptr<platform::BlockStream> stream = digest::FeedBehind(
+      std::move(progress->kept), std::move(progress->rest),
+      [fed](const unsigned char* bytes, std::size_t size) {
+        fed->append(reinterpret_cast<const char*>(bytes), size);
+        return true;
+      },
+      param.feed_bound);
+  const digest::FileHashResult result =
+      digest::ResumeMd5(*stream, progress->done, {[](std::int64_t) { return true; }, {}});
+  ASSERT_EQ(result.end, HashEnd::kComplete);
+  EXPECT_EQ(result.bytes_read, static_cast<std::int64_t>(data.size()));
+  EXPECT_EQ(DigestText(result.digest), DigestOf(data));
+  // The end comes once the check has had every byte.
+  EXPECT_EQ(fed->size(), data.size());
+  EXPECT_TRUE(*fed == data) << "the check was fed other bytes, or in another order";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, HeadStartKeeping,
+    ::testing::Values(
+        KeptCase{"BeforeItsFirstBlock", 0, kUnlimited, std::size_t{8} << 20},
+        KeptCase{"AfterOneBlock", 1, kUnlimited, std::size_t{8} << 20},
+        KeptCase{"OneBlockBeforeTheEnd", 4, kUnlimited, std::size_t{8} << 20},
+        KeptCase{"AfterTheEnd", kUnlimited, kUnlimited, std::size_t{8} << 20},
+        // Two blocks and a bit: the third block is read and left to the taker.
+        KeptCase{"AtItsBound", kUnlimited, (std::size_t{2} << 20) + 100, std::size_t{8} << 20},
+        // The check fed one block at a time behind the hashing.
+        KeptCase{"AtItsBoundFedOneBlockAtATime", kUnlimited, (std::size_t{2} << 20) + 100, 1}),
+    [](const ::testing::TestParamInfo<KeptCase>& info) { return info.param.name; });
+
+TEST(HeadStart, WithoutASignatureBesideTheFileNothingIsKeptAndTheReadingGoesOn) {
+  const std::string data = Pattern((std::size_t{3} << 20) + 5);
+  const auto gate = std::make_shared<Gate>();
+  gate->allowed = kUnlimited;
+  HeadStart head_start(
+      "file.iso",
+      [&](const std::string&) -> std::unique_ptr<platform::BlockStream> {
+        gate->opened = true;
+        return std::make_unique<GatedStream>(
+            std::make_unique<ScriptedStream>(data, std::vector<std::size_t>{std::size_t{1} << 20}),
+            gate);
+      },
+      [&](const std::string&) {
+        return std::optional<platform::FileStatus>(
+            platform::FileStatus{static_cast<std::int64_t>(data.size()), 1700000000});
+      },
+      {}, digest::HeadStartKeep{[](const std::string&) { return false; }, std::size_t{1} << 20});
+  ASSERT_TRUE(Eventually([&] { return gate->ended.load(); })) << "a bound held it up";
+  std::optional<HeadStartProgress> progress = head_start.TakeOver(std::chrono::seconds(10));
+  ASSERT_TRUE(progress.has_value());
+  EXPECT_EQ(progress->done.bytes, static_cast<std::int64_t>(data.size()));
+  EXPECT_TRUE(progress->kept.blocks.empty());
+  EXPECT_FALSE(progress->KeptAll()) << "what it hashed is not there to be fed";
+}
 
 TEST(HeadStart, AFileThatCannotBeLookedAtLeavesNothingToTakeOver) {
   std::atomic<int> opened{0};

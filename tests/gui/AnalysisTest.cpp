@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "CalendarTime.h"
+#include "FinishedHeadStart.h"
 #include "FormFixture.h"
 #include "TestData.h"
 #include "digest/HeadStart.h"
@@ -218,24 +219,6 @@ TEST_F(AnalysisTest, CommandLineFileIsAnalysedOnceAtTheFirstActivation) {
   EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
-// A file's reading that says when its end has been handed out.
-class EndSignallingStream final : public platform::BlockStream {
- public:
-  EndSignallingStream(std::unique_ptr<platform::BlockStream> inner,
-                      std::shared_ptr<std::atomic<bool>> ended)
-      : inner_(std::move(inner)), ended_(std::move(ended)) {}
-  platform::ReadEvent Next(std::chrono::milliseconds patience) override {
-    const platform::ReadEvent event = inner_->Next(patience);
-    if (event.kind == platform::ReadEvent::Kind::kEnd) *ended_ = true;
-    return event;
-  }
-  void Recycle() override { inner_->Recycle(); }
-
- private:
-  std::unique_ptr<platform::BlockStream> inner_;
-  std::shared_ptr<std::atomic<bool>> ended_;
-};
-
 // The head start's reading, held back after its first block on every thread but the window's,
 // and saying whether the window's thread read from it: whether the analysis went on with it.
 class HeldBackStream final : public platform::BlockStream {
@@ -264,22 +247,6 @@ class HeldBackStream final : public platform::BlockStream {
   std::shared_ptr<std::atomic<bool>> read_on_window_;
   int blocks_ = 0;  // the head start's thread's own
 };
-
-// A head start on `path` that has read the file to its end when this returns.
-std::unique_ptr<digest::HeadStart> FinishedHeadStart(const std::string& path) {
-  const auto ended = std::make_shared<std::atomic<bool>>(false);
-  auto head_start = std::make_unique<digest::HeadStart>(
-      path,
-      [ended](const std::string& file) -> std::unique_ptr<platform::BlockStream> {
-        return std::make_unique<EndSignallingStream>(platform::ReadAhead(file), ended);
-      },
-      platform::StatFile);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!*ended && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_TRUE(*ended) << "the head start did not read " << path;
-  return head_start;
-}
 
 TEST_F(AnalysisTest, CommandLineHeadStartCountsOnlyForTheFileThatTheReportDescribes) {
   // Three blocks of the reading and a bit: the head start hands over part of a file.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FinishedHeadStart.h"
 #include "FormFixture.h"
 #include "SignatureFixtures.h"
 #include "TestData.h"
@@ -126,6 +127,54 @@ TEST_F(SignatureCheckTest, TheFilesOwnSignatureBesideItGivesEachVerdict) {
         << "the reading that fed the verifier gave the file's own digest";
     EXPECT_EQ(Texts(),
               c.rejected ? std::vector<std::string>{kRejectedBox} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(SignatureCheckTest, ACommandLineFilesSignatureIsCheckedOverTheBytesThatItsDigestDescribes) {
+  // The head start reads the file to its end; then other bytes take its place with its size and
+  // last-write time, so that the analysis goes on with the head start's digest. The verdict must
+  // be of those very bytes: the ones the head start kept, or, when it kept none, the file read
+  // again from its first byte, with the new bytes' own digest.
+  const std::string good = "正しい署名です（" + Fixtures().Key("ed25519").user_id + "）";
+  struct Case {
+    const char* what;
+    bool kept;
+  };
+  for (const Case& c : {Case{"kept by the head start", true},
+                        Case{"not kept: read again from the first byte", false}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(PathOf(dir.File("case")));
+    const std::string file = Place("file.bin", "case/file.bin");
+    Place("ed25519.sig", "case/file.bin.sig");
+    const std::string original = ContentsOf(file);
+    digest::HeadStartKeep keep;
+    if (c.kept) keep.wanted = [](const std::string&) { return true; };
+    CommandLineHeadStart = FinishedHeadStart(file, keep);
+    std::string other = original;
+    other[other.size() / 2] = static_cast<char>(other[other.size() / 2] ^ 1);
+    const std::string replacement = dir.Write("case/replacement.bin", other);
+    std::filesystem::last_write_time(PathOf(replacement),
+                                     std::filesystem::last_write_time(PathOf(file)));
+    std::filesystem::rename(PathOf(replacement), PathOf(file));
+
+    boxes.clear();
+    form.Memo1.Clear();
+    form.Edit1.Clear();
+    ProgramArguments = {"sumvera", file};
+    form.Tag = 0;
+    form.FormActivate();
+    EXPECT_EQ(CommandLineHeadStart, nullptr) << "the analysis takes the head start";
+    const std::vector<std::string> lines = ReportLines();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), kHashLine + DigestOf(c.kept ? original : other)),
+        lines.end())
+        << form.Memo1.Text();
+    EXPECT_EQ(LinesAfterHashes(),
+              (std::vector<std::string>{
+                  "・署名(file.bin)：" + (c.kept ? good : "署名が正しくありません！"),
+                  KeyLine("ed25519")}));
+    EXPECT_EQ(Texts(),
+              c.kept ? std::vector<std::string>{} : std::vector<std::string>{kRejectedBox});
   }
 }
 
