@@ -378,7 +378,7 @@ class FolderSearch {
                                        platform::SystemLeadBytes());
       if (digest->empty()) return std::nullopt;
     }
-    return ListedDigest{std::move(name), std::move(*digest), std::move(bytes)};
+    return ListedDigest{std::move(name), std::move(*digest), std::move(bytes), true};
   }
 
   // The well-known lists in their order. Where letter case does not count, a name that an earlier

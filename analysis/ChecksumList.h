@@ -126,6 +126,9 @@ struct ListedDigest {
   std::string list;
   std::string digest;
   formats::ListBytes bytes;  // the list as it was read: the digest's source
+  // A SHA companion's: its first line gives the digest when no line names the file, as an MD5
+  // companion's does; a list's never does.
+  bool first_line_counts = false;
 };
 
 // Searches the folder of the file at `path` for a checksum file that gives its digest, in this
