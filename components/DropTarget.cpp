@@ -51,3 +51,10 @@ void TFileDrop::Deliver(std::vector<std::string> paths) {
 void TFileDrop::ControlGone() {
   control_ = nullptr;
 }
+
+TFileDrop::TFileDrop() : impl_(widgetset::NewDropTarget(*this)) {}
+
+TFileDrop::~TFileDrop() {
+  SetActive(false);
+  SetControl(nullptr);
+}

@@ -21,8 +21,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "components/qt/QtAccess.h"
 #include "components/qt/TextCodec.h"
+#include "components/qt/WidgetSet.h"
 #include "qt/QtDrops.h"
 
 namespace {
