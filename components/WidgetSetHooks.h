@@ -40,6 +40,12 @@ struct TFileDrop::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
+  // Takes over `control`'s drops (with `accept` as the control's state), or lets go of the
+  // control it has; AcceptDrops switches the control's drops on or off.
+  virtual void Attach(TWinControl& control, bool accept) = 0;
+  virtual void Detach() = 0;
+  virtual void AcceptDrops(bool accept) = 0;
+
  protected:
   // A drop has brought `paths`: handed on while the component is active and has its control.
   static void Deliver(TFileDrop& drop, std::vector<std::string> paths) {
@@ -52,12 +58,6 @@ struct TFileDrop::Impl {
 namespace widgetset {
 
 std::unique_ptr<TFileDrop::Impl> NewDropTarget(TFileDrop& owner);
-
-// The drop target takes over `control`'s drops (with `accept` as the control's state), or lets go
-// of the control it has; `AcceptDrops` switches the control's drops on or off.
-void AttachDropTarget(TFileDrop::Impl& drop, TWinControl& control, bool accept);
-void DetachDropTarget(TFileDrop::Impl& drop);
-void AcceptDrops(TFileDrop::Impl& drop, bool accept);
 
 // A rectangle on the screen, right and bottom exclusive.
 struct Rect {

@@ -39,12 +39,12 @@ class DropTarget final : public QObject, public TFileDrop::Impl {
  public:
   explicit DropTarget(TFileDrop& owner) : owner_(owner) {}
 
-  void AcceptDrops(bool accept) {
+  void AcceptDrops(bool accept) override {
     widget_->setAcceptDrops(accept);
     surface_->setAcceptDrops(accept);
   }
 
-  void Attach(TWinControl& control, bool accept) {
+  void Attach(TWinControl& control, bool accept) override {
     widget_ = &NativeWidget(control);
     surface_ = &DropSurface(control);
     widget_->installEventFilter(this);
@@ -54,7 +54,7 @@ class DropTarget final : public QObject, public TFileDrop::Impl {
     destroyed_ = connect(widget_, &QObject::destroyed, this, [this] { ControlDestroyed(); });
   }
 
-  void Detach() {
+  void Detach() override {
     if (widget_ == nullptr) return;
     disconnect(destroyed_);
     surface_->removeEventFilter(this);
@@ -127,24 +127,8 @@ class DropTarget final : public QObject, public TFileDrop::Impl {
   QMetaObject::Connection destroyed_;
 };
 
-DropTarget& QtSide(TFileDrop::Impl& drop) {
-  return static_cast<DropTarget&>(drop);
-}
-
 }  // namespace
 
 std::unique_ptr<TFileDrop::Impl> widgetset::NewDropTarget(TFileDrop& owner) {
   return std::make_unique<DropTarget>(owner);
-}
-
-void widgetset::AttachDropTarget(TFileDrop::Impl& drop, TWinControl& control, bool accept) {
-  QtSide(drop).Attach(control, accept);
-}
-
-void widgetset::DetachDropTarget(TFileDrop::Impl& drop) {
-  QtSide(drop).Detach();
-}
-
-void widgetset::AcceptDrops(TFileDrop::Impl& drop, bool accept) {
-  QtSide(drop).AcceptDrops(accept);
 }

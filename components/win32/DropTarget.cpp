@@ -24,9 +24,10 @@ struct DropTarget final : TFileDrop::Impl {
   TWinControl* control = nullptr;
 
   HWND Window() const { return control != nullptr ? control->Handle().hwnd : nullptr; }
-  void Attach(TWinControl& value);
-  void Detach();
-  void Register(bool accept) const;
+  // The shell's registration follows with AcceptDrops.
+  void Attach(TWinControl& value, bool /*accept*/) override;
+  void Detach() override;
+  void AcceptDrops(bool accept) override;
   void Drop(HDROP drop);
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                     UINT_PTR id, DWORD_PTR data);
@@ -63,12 +64,12 @@ void DropTarget::Drop(HDROP drop) {
   Deliver(*owner, std::move(names));
 }
 
-void DropTarget::Register(bool accept) const {
+void DropTarget::AcceptDrops(bool accept) {
   if (const HWND window = Window())
     win32::WhenShown(window, [window, accept] { DragAcceptFiles(window, accept ? TRUE : FALSE); });
 }
 
-void DropTarget::Attach(TWinControl& value) {
+void DropTarget::Attach(TWinControl& value, bool /*accept*/) {
   control = &value;
   // The component lets go of a control that is destroyed before it.
   value.Handle().on_gone.emplace_back(this, [this] {
@@ -86,25 +87,8 @@ void DropTarget::Detach() {
   control = nullptr;
 }
 
-DropTarget& Win32Side(TFileDrop::Impl& drop) {
-  return static_cast<DropTarget&>(drop);
-}
-
 }  // namespace
 
 std::unique_ptr<TFileDrop::Impl> widgetset::NewDropTarget(TFileDrop& owner) {
   return std::make_unique<DropTarget>(owner);
-}
-
-void widgetset::AttachDropTarget(TFileDrop::Impl& drop, TWinControl& control, bool /*accept*/) {
-  // The shell's registration follows with AcceptDrops.
-  Win32Side(drop).Attach(control);
-}
-
-void widgetset::DetachDropTarget(TFileDrop::Impl& drop) {
-  Win32Side(drop).Detach();
-}
-
-void widgetset::AcceptDrops(TFileDrop::Impl& drop, bool accept) {
-  Win32Side(drop).Register(accept);
 }
