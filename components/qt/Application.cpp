@@ -15,7 +15,7 @@
 
 #include "components/WidgetSetHooks.h"
 #include "components/qt/DisplayPlatform.h"
-#include "components/qt/TextCodec.h"
+#include "components/qt/ToolkitText.h"
 #include "components/qt/WidgetSet.h"
 
 // The window icon's images, compiled into this library (sumvera.qrc). Outside every namespace,

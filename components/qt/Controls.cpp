@@ -18,7 +18,7 @@
 #include <QTextDocument>
 
 #include "components/WidgetSetHooks.h"
-#include "components/qt/TextCodec.h"
+#include "components/qt/ToolkitText.h"
 #include "components/qt/WidgetSet.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QPoint>
 
 #include "components/Controls.h"
-#include "components/qt/TextCodec.h"
+#include "components/qt/ToolkitText.h"
 #include "components/qt/WidgetSet.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Text between the user's codeset and Qt's strings, through Qt's converters (ICU).
 
-#include "components/qt/TextCodec.h"
+#include "components/qt/ToolkitText.h"
 
 #include <QByteArray>
 #include <QList>

@@ -8,7 +8,7 @@
 
 #include "components/Application.h"
 #include "components/WidgetSetHooks.h"
-#include "components/qt/TextCodec.h"
+#include "components/qt/ToolkitText.h"
 #include "components/qt/WidgetSet.h"
 
 namespace {

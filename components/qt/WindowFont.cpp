@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "components/WidgetSetHooks.h"
-#include "components/qt/TextCodec.h"
+#include "components/qt/ToolkitText.h"
 #include "components/qt/WidgetSet.h"
 
 QFont WindowFont() {

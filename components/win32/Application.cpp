@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "components/WidgetSetHooks.h"
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 #include "platform/Process.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "components/WidgetSetHooks.h"
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <shellapi.h>
 
 #include "components/WidgetSetHooks.h"
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 
 namespace {
 

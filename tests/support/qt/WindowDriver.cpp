@@ -21,7 +21,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "components/qt/TextCodec.h"
+#include "components/qt/ToolkitText.h"
 #include "components/qt/WidgetSet.h"
 #include "qt/QtDrops.h"
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <set>
 
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 #include "tests/support/CrLfLines.h"
 #include "tests/support/WindowDriver.h"
 
