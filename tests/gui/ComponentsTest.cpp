@@ -1,9 +1,12 @@
 // The components' shared behaviour, on the widget set that the tests are built for: the report's
-// lines and their CR LF join, the progress bar's range, and a message box's caption and place.
+// lines and their CR LF join, its cursor, the progress bar's range, a message box's caption and
+// place, and the error box of an exception that escapes a handler.
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,16 @@ TEST_F(ComponentsTest, TheReportIsAListOfLinesJoinedWithCrLf) {
   }
 }
 
+TEST_F(ComponentsTest, TheReportShowsTheCursorItIsGiven) {
+  EXPECT_EQ(memo.Cursor(), TCursor::crDefault);
+  EXPECT_FALSE(ShowsBusyCursor(memo));
+  for (const TCursor cursor : {TCursor::crHourGlass, TCursor::crDefault, TCursor::crHourGlass}) {
+    memo.SetCursor(cursor);
+    EXPECT_EQ(memo.Cursor(), cursor);
+    EXPECT_EQ(ShowsBusyCursor(memo), cursor == TCursor::crHourGlass);
+  }
+}
+
 TEST_F(ComponentsTest, TheProgressBarKeepsItsPositionWithinZeroToHundred) {
   const struct {
     int set;
@@ -138,6 +151,43 @@ TEST_F(MessageBoxTest, ANegativeCoordinateLeavesTheBoxItsOwnPlaceOnThatAxis) {
   EXPECT_EQ(shown[2].position.X, 150);
   EXPECT_EQ(shown[3].position.X, 250);
   EXPECT_EQ(shown[2].position.Y, shown[3].position.Y);
+}
+
+TEST_F(MessageBoxTest, AnExceptionThatEscapesAHandlerIsShownInAnErrorBoxAndTheWindowGoesOn) {
+  const struct {
+    const char* name;
+    std::function<void()> raise;
+    std::string text;
+  } cases[] = {
+      {"a standard exception", [] { throw std::runtime_error("読めません"); }, "読めません"},
+      // The message may hold the system's words: shown as the user's encoding reads them.
+      {"a message that is not UTF-8",
+       [] {
+         throw std::runtime_error(
+             "a\xFF"
+             "b");
+       },
+       "a\uFFFDb"},
+      {"anything else", [] { throw 7; }, "Unknown error"},
+  };
+  TButton button(form);
+  PlaceControl(button, kForm1Layout.Button1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    button.OnClick = c.raise;
+    ClickWithMouse(button);
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.boxes().empty(); }));
+    const RecordedBox& box = boxes.boxes().front();
+    EXPECT_EQ(box.caption, "Sumvera");
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.button_text, "OK");
+  }
+  // The window still takes clicks.
+  int clicks = 0;
+  button.OnClick = [&] { ++clicks; };
+  ClickWithMouse(button);
+  EXPECT_TRUE(WaitUntil([&] { return clicks == 1; }));
 }
 
 // The rule of the box's place, apart from any window: a box of 200 x 100 whose own place is

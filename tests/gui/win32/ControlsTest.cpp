@@ -372,16 +372,6 @@ TEST_F(ControlsWin32Test, CtrlAInTheReportSelectsTheWholeReport) {
   EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(WindowOf(form.Memo1))));
 }
 
-TEST_F(ControlsWin32Test, BusyCursorOverTheReport) {
-  EXPECT_FALSE(ShowsBusyCursor(form.Memo1));
-  form.Memo1.SetCursor(TCursor::crHourGlass);
-  EXPECT_EQ(form.Memo1.Cursor(), TCursor::crHourGlass);
-  EXPECT_TRUE(ShowsBusyCursor(form.Memo1));
-  form.Memo1.SetCursor(TCursor::crDefault);
-  EXPECT_EQ(form.Memo1.Cursor(), TCursor::crDefault);
-  EXPECT_FALSE(ShowsBusyCursor(form.Memo1));
-}
-
 TEST_F(ControlsWin32Test, TheReportHasTheColoursOfTooltips) {
   const HDC device = GetDC(WindowOf(form.Memo1));
   const auto brush = reinterpret_cast<HBRUSH>(
