@@ -74,8 +74,8 @@ const char* MessageBoxCaption(TMsgDlgType type);
 // (MessageDlgPos' rule), on a screen whose work area is `work_area`.
 TPoint MessageBoxCorner(TPoint wanted, const Rect& frame, const Rect& work_area);
 
-// An error box over the program's active window (or the whole program when it has none), with an
-// error icon, `caption`, `text` and one OK button, shown until the user closes it.
+// A modal error box with an error icon, `caption`, `text` and one OK button, shown until the user
+// closes it.
 void ShowErrorBox(const std::string& caption, const std::string& text);
 
 // What the window shows an exception that escaped the program's code as: ShowException of its
