@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "WindowDriver.h"
 #include "app/Unit1Layout.h"
 #include "components/Application.h"
 #include "components/Controls.h"
+#include "components/DropTarget.h"
 #include "components/WidgetSetHooks.h"
 
 namespace {
@@ -153,6 +155,9 @@ TEST_F(MessageBoxTest, ANegativeCoordinateLeavesTheBoxItsOwnPlaceOnThatAxis) {
   EXPECT_EQ(shown[2].position.Y, shown[3].position.Y);
 }
 
+// The exception escapes the handler of a drop, which the widget sets raise from their event loop
+// once the drop is over (a click's handler would be left by the exception in the middle of the
+// toolkit's mouse handling, which is not written to be unwound).
 TEST_F(MessageBoxTest, AnExceptionThatEscapesAHandlerIsShownInAnErrorBoxAndTheWindowGoesOn) {
   const struct {
     const char* name;
@@ -170,24 +175,30 @@ TEST_F(MessageBoxTest, AnExceptionThatEscapesAHandlerIsShownInAnErrorBoxAndTheWi
        "a\uFFFDb"},
       {"anything else", [] { throw 7; }, "Unknown error"},
   };
-  TButton button(form);
-  PlaceControl(button, kForm1Layout.Button1);
+  const TempDir dir;
+  TFileDrop drop;
+  drop.SetControl(&memo);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     boxes.clear();
-    button.OnClick = c.raise;
-    ClickWithMouse(button);
+    drop.OnDropFiles = [&](TFileDrop*, TWinControl*, const std::vector<std::string>&) {
+      c.raise();
+    };
+    ASSERT_TRUE(DropFiles(memo, {dir.File("a.iso")}));
     ASSERT_TRUE(WaitUntil([&] { return !boxes.boxes().empty(); }));
     const RecordedBox& box = boxes.boxes().front();
     EXPECT_EQ(box.caption, "Sumvera");
     EXPECT_EQ(box.text, c.text);
     EXPECT_EQ(box.button_text, "OK");
   }
-  // The window still takes clicks.
-  int clicks = 0;
-  button.OnClick = [&] { ++clicks; };
-  ClickWithMouse(button);
-  EXPECT_TRUE(WaitUntil([&] { return clicks == 1; }));
+  // The window goes on: the next drop is handed on.
+  std::vector<std::string> dropped;
+  drop.OnDropFiles = [&](TFileDrop*, TWinControl*, const std::vector<std::string>& files) {
+    dropped = files;
+  };
+  ASSERT_TRUE(DropFiles(memo, {dir.File("b.iso")}));
+  EXPECT_TRUE(WaitUntil([&] { return !dropped.empty(); }));
+  EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
 // The rule of the box's place, apart from any window: a box of 200 x 100 whose own place is
