@@ -133,6 +133,7 @@ TEST_F(MessageBoxTest, ABoxShowsItsTypeTextAndButtonAtThePlaceAskedFor) {
     ASSERT_EQ(boxes.boxes().size(), 1u);
     const RecordedBox& box = boxes.boxes().front();
     EXPECT_EQ(box.caption, c.caption);
+    EXPECT_FALSE(box.error);
     EXPECT_EQ(box.type, c.type);
     EXPECT_EQ(box.text, "ハッシュ値(MD5)が一致しました。\n二行目");
     EXPECT_EQ(box.position, (TPoint{116, 112}));
@@ -187,6 +188,7 @@ TEST_F(MessageBoxTest, AnExceptionThatEscapesAHandlerIsShownInAnErrorBoxAndTheWi
     ASSERT_TRUE(DropFiles(memo, {dir.File("a.iso")}));
     ASSERT_TRUE(WaitUntil([&] { return !boxes.boxes().empty(); }));
     const RecordedBox& box = boxes.boxes().front();
+    EXPECT_TRUE(box.error);
     EXPECT_EQ(box.caption, "Sumvera");
     EXPECT_EQ(box.text, c.text);
     EXPECT_EQ(box.button_text, "OK");
