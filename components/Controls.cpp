@@ -1,5 +1,5 @@
-// What the controls mean on every widget set: the report as a list of lines and the progress
-// bar's range. The widget set shows the result (components/WidgetSetHooks.h).
+// What the controls mean on every widget set: the report as a list of lines with its cursor, and
+// the progress bar's range. The widget set shows the result (components/WidgetSetHooks.h).
 
 #include "components/Controls.h"
 
@@ -53,6 +53,15 @@ std::string TMemo::Text() const {
     text += line;
   }
   return text;
+}
+
+void TMemo::SetCursor(TCursor Value) {
+  cursor_ = Value;
+  widgetset::ShowMemoCursor(*this, cursor_);
+}
+
+TCursor TMemo::Cursor() const {
+  return cursor_;
 }
 
 // ---- TProgressBar ----

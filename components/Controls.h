@@ -123,6 +123,7 @@ class TMemo : public TWinControl {
  private:
   // The lines as the program wrote them; the window shows the same.
   std::vector<std::string> lines_;
+  TCursor cursor_ = TCursor::crDefault;
 };
 
 // A push button; '&' in its caption marks the Alt accelerator.

@@ -18,12 +18,12 @@ void TFileDrop::SetControl(TWinControl* Value) {
   const bool active = active_;
   SetActive(false);
   if (control_ != nullptr) {
-    widgetset::DetachDropTarget(*impl_);
+    impl_->Detach();
     control_ = nullptr;
   }
   if (Value != nullptr) {
     control_ = Value;
-    widgetset::AttachDropTarget(*impl_, *Value, active_);
+    impl_->Attach(*Value, active_);
   }
   SetActive(active);
 }
@@ -35,7 +35,7 @@ bool TFileDrop::Active() const {
 void TFileDrop::SetActive(bool Value) {
   if (Value == active_) return;
   active_ = Value;
-  if (control_ != nullptr) widgetset::AcceptDrops(*impl_, active_);
+  if (control_ != nullptr) impl_->AcceptDrops(active_);
 }
 
 const std::vector<std::string>& TFileDrop::DropFiles() const {
@@ -50,4 +50,11 @@ void TFileDrop::Deliver(std::vector<std::string> paths) {
 
 void TFileDrop::ControlGone() {
   control_ = nullptr;
+}
+
+TFileDrop::TFileDrop() : impl_(widgetset::NewDropTarget(*this)) {}
+
+TFileDrop::~TFileDrop() {
+  SetActive(false);
+  SetControl(nullptr);
 }

@@ -9,16 +9,14 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
-#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "components/LocalText.h"
+#include "components/WidgetSetHooks.h"
 #include "components/qt/DisplayPlatform.h"
-#include "components/qt/QtAccess.h"
-#include "components/qt/QtImpl.h"
-#include "components/qt/TextCodec.h"
+#include "components/qt/ToolkitText.h"
+#include "components/qt/WidgetSet.h"
 
 // The window icon's images, compiled into this library (sumvera.qrc). Outside every namespace,
 // as Qt's macro requires.
@@ -28,8 +26,8 @@ static void InitResources() {
 
 namespace {
 
-// An exception that escapes an event handler is shown in a box titled "Sumvera" and the program
-// goes on with its next event.
+// An exception that escapes an event handler is shown in the error box and the program goes on
+// with its next event.
 class SumveraApplication : public QApplication {
  public:
   SumveraApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -45,10 +43,8 @@ class SumveraApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override {
     try {
       return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-      ShowException(error.what());
     } catch (...) {
-      ShowException("Unknown error");
+      widgetset::ShowCurrentException();
     }
     return false;
   }
@@ -173,9 +169,7 @@ void SetClipboardText(const std::string& Text) {
   QGuiApplication::clipboard()->setText(ProgramText(Text));
 }
 
-void ShowException(const std::string& What) {
-  // An exception's message may hold the system's words, in the user's encoding.
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Sumvera"), ProgramText(ToDisplay(What)),
-                  QMessageBox::Ok);
+void widgetset::ShowErrorBox(const std::string& caption, const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, ProgramText(caption), ProgramText(text), QMessageBox::Ok);
   box.exec();
 }

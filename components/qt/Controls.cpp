@@ -1,13 +1,11 @@
-// The window components on Qt Widgets: a QWidget window for the form, QLabel, QLineEdit,
-// QPlainTextEdit (the report), QPushButton and QProgressBar for its controls.
+// The controls on Qt Widgets: QLabel, QLineEdit, QPlainTextEdit (the report), QPushButton and
+// QProgressBar, children of the form's window.
 
 #include "components/Controls.h"
 
 #include <QAbstractScrollArea>
-#include <QCloseEvent>
 #include <QCursor>
 #include <QEvent>
-#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,27 +18,10 @@
 #include <QTextDocument>
 
 #include "components/WidgetSetHooks.h"
-#include "components/qt/QtAccess.h"
-#include "components/qt/QtImpl.h"
-#include "components/qt/TextCodec.h"
+#include "components/qt/ToolkitText.h"
+#include "components/qt/WidgetSet.h"
 
 namespace {
-
-// The window's font: a Japanese monospace font at 16 pixels, whichever of these is installed.
-QFont WindowFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("MS Gothic"), QStringLiteral("ＭＳ ゴシック"),
-                    QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP"),
-                    QStringLiteral("monospace")});
-  font.setStyleHint(QFont::TypeWriter);
-  font.setPixelSize(16);
-  return font;
-}
-
-// A fixed-size window with the system menu and minimise, without maximise.
-constexpr Qt::WindowFlags kFormFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                       Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                       Qt::WindowCloseButtonHint;
 
 // The key as the form's handlers see it: Qt numbers the letter and digit keys by their upper-case
 // characters, and every other key that stands for a character by that character; the keys that
@@ -102,10 +83,6 @@ QProgressBar& Bar(const TProgressBar& control) {
 
 QWidget& NativeWidget(const TWinControl& control) {
   return control.Handle().Widget();
-}
-
-QWidget& NativeWidget(const TForm& form) {
-  return form.Handle();
 }
 
 QWidget& DropSurface(const TWinControl& control) {
@@ -241,17 +218,10 @@ void TMemo::SelectAll() {
   Memo(*this).selectAll();
 }
 
-void TMemo::SetCursor(TCursor Value) {
+void widgetset::ShowMemoCursor(TMemo& memo, TCursor cursor) {
   // The text is shown by the viewport, and the cursor over it is the viewport's.
-  Memo(*this).viewport()->setCursor(Value == TCursor::crHourGlass ? Qt::WaitCursor
+  Memo(memo).viewport()->setCursor(cursor == TCursor::crHourGlass ? Qt::WaitCursor
                                                                   : Qt::IBeamCursor);
-}
-
-TCursor TMemo::Cursor() const {
-  const QWidget& viewport = *Memo(*this).viewport();
-  return viewport.testAttribute(Qt::WA_SetCursor) && viewport.cursor().shape() == Qt::WaitCursor
-             ? TCursor::crHourGlass
-             : TCursor::crDefault;
 }
 
 // ---- TButton ----
@@ -281,88 +251,4 @@ TProgressBar::TProgressBar(TForm& Owner) : TWinControl(NewControl<QProgressBar>(
 
 void widgetset::ShowProgressPosition(TProgressBar& bar, int position) {
   Bar(bar).setValue(position);
-}
-
-// ---- TForm ----
-
-TForm::Impl::Impl(TForm& form) : QWidget(nullptr, kFormFlags), form_(form) {
-  setFont(WindowFont());
-  setAutoFillBackground(true);
-}
-
-TForm::Impl::~Impl() = default;
-
-bool TForm::Impl::event(QEvent* event) {
-  const bool handled = QWidget::event(event);
-  if (event->type() == QEvent::WindowActivate) RaiseActivateFromLoop();
-  return handled;
-}
-
-void TForm::Impl::RaiseActivateFromLoop() {
-  // The activation comes within the delivery of the display's events; its handler may run long
-  // and handle events itself (the first analysis), so it runs from the loop, where a close that
-  // comes meanwhile is delivered like any other event.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (form_.OnActivate) form_.OnActivate();
-      },
-      Qt::QueuedConnection);
-}
-
-void TForm::Impl::closeEvent(QCloseEvent* event) {
-  if (form_.OnClose) form_.OnClose();
-  event->accept();
-}
-
-TForm::TForm() : impl_(std::make_unique<Impl>(*this)) {}
-TForm::~TForm() = default;
-
-std::string TForm::Caption() const {
-  return Utf8(impl_->windowTitle());
-}
-void TForm::SetCaption(const std::string& Value) {
-  impl_->setWindowTitle(ProgramText(Value));
-}
-
-void TForm::SetClientSize(int Width, int Height) {
-  impl_->setFixedSize(Width, Height);
-}
-
-TPoint TForm::Position() const {
-  const QPoint position = impl_->pos();
-  return {position.x(), position.y()};
-}
-void TForm::SetPosition(TPoint Value) {
-  impl_->move(Value.X, Value.Y);
-}
-
-void TForm::Show() {
-  impl_->show();
-}
-void TForm::Close() {
-  impl_->close();
-}
-
-void TForm::BringToFront() {
-  if (impl_->isMinimized()) impl_->showNormal();
-  impl_->raise();
-  impl_->activateWindow();
-}
-
-void TForm::Update() {
-  impl_->repaint();
-}
-
-void TForm::SetTabOrder(std::initializer_list<TWinControl*> Controls) {
-  QWidget* previous = nullptr;
-  for (TWinControl* control : Controls) {
-    QWidget* next = &NativeWidget(*control);
-    if (previous != nullptr) QWidget::setTabOrder(previous, next);
-    previous = next;
-  }
-}
-
-void TForm::SetAccessibleDescription(const std::string& Description) {
-  impl_->setAccessibleDescription(ProgramText(Description));
 }

@@ -12,7 +12,7 @@
 #include <QUrl>
 
 #include "components/WidgetSetHooks.h"
-#include "components/qt/QtAccess.h"
+#include "components/qt/WidgetSet.h"
 
 namespace {
 
@@ -35,19 +35,16 @@ std::vector<std::string> LocalPathsOf(const QMimeData* mime) {
   return paths;
 }
 
-}  // namespace
+class DropTarget final : public QObject, public TFileDrop::Impl {
+ public:
+  explicit DropTarget(TFileDrop& owner) : owner_(owner) {}
 
-struct TFileDrop::Impl : QObject {
-  explicit Impl(TFileDrop& owner) : owner_(owner) {}
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-
-  void AcceptDrops(bool accept) {
+  void AcceptDrops(bool accept) override {
     widget_->setAcceptDrops(accept);
     surface_->setAcceptDrops(accept);
   }
 
-  void Attach(TWinControl& control, bool accept) {
+  void Attach(TWinControl& control, bool accept) override {
     widget_ = &NativeWidget(control);
     surface_ = &DropSurface(control);
     widget_->installEventFilter(this);
@@ -57,7 +54,7 @@ struct TFileDrop::Impl : QObject {
     destroyed_ = connect(widget_, &QObject::destroyed, this, [this] { ControlDestroyed(); });
   }
 
-  void Detach() {
+  void Detach() override {
     if (widget_ == nullptr) return;
     disconnect(destroyed_);
     surface_->removeEventFilter(this);
@@ -85,7 +82,7 @@ struct TFileDrop::Impl : QObject {
     // The control is being destroyed: no call on it any more, Active keeps its value.
     disconnect(destroyed_);
     Forget();
-    owner_.ControlGone();
+    ControlGone(owner_);
   }
 
   void Forget() {
@@ -118,7 +115,7 @@ struct TFileDrop::Impl : QObject {
     // The form hears of the drop once the drop itself is over: its handler may work for long and
     // the window may close meanwhile, which on X11 takes the toolkit's drag-and-drop down with it.
     QMetaObject::invokeMethod(
-        this, [this, paths = std::move(paths)]() mutable { owner_.Deliver(std::move(paths)); },
+        this, [this, paths = std::move(paths)]() mutable { Deliver(owner_, std::move(paths)); },
         Qt::QueuedConnection);
     return true;
   }
@@ -130,21 +127,8 @@ struct TFileDrop::Impl : QObject {
   QMetaObject::Connection destroyed_;
 };
 
-TFileDrop::TFileDrop() : impl_(std::make_unique<Impl>(*this)) {}
+}  // namespace
 
-TFileDrop::~TFileDrop() {
-  SetActive(false);
-  SetControl(nullptr);
-}
-
-void widgetset::AttachDropTarget(TFileDrop::Impl& drop, TWinControl& control, bool accept) {
-  drop.Attach(control, accept);
-}
-
-void widgetset::DetachDropTarget(TFileDrop::Impl& drop) {
-  drop.Detach();
-}
-
-void widgetset::AcceptDrops(TFileDrop::Impl& drop, bool accept) {
-  drop.AcceptDrops(accept);
+std::unique_ptr<TFileDrop::Impl> widgetset::NewDropTarget(TFileDrop& owner) {
+  return std::make_unique<DropTarget>(owner);
 }

@@ -1,14 +1,15 @@
-#include "components/LocalText.h"
+// Text between the user's codeset and Qt's strings, through Qt's converters (ICU).
+
+#include "components/qt/ToolkitText.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include "components/qt/TextCodec.h"
+#include "components/WidgetSetHooks.h"
 #include "platform/Codeset.h"
 #include "text/CodesetName.h"
-#include "text/ReportText.h"
 
 namespace {
 
@@ -70,15 +71,10 @@ std::string EncodeText(const QString& text, std::string_view codeset) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::string ToDisplay(std::string_view bytes) {
-  return Utf8(DecodeText(bytes, platform::SystemCodeset()));
+std::string widgetset::DecodeOutsideText(std::string_view bytes, std::string_view codeset) {
+  return Utf8(DecodeText(bytes, codeset));
 }
 
-std::string FromDisplay(std::string_view text) {
-  return EncodeText(ProgramText(text), platform::SystemCodeset());
-}
-
-std::string ForReportLine(std::string_view bytes, std::string_view codeset) {
-  // The locale's codeset is read here; what may break the line is decided on the characters.
-  return text::ForReportLine(Utf8(DecodeText(bytes, codeset)));
+std::string widgetset::EncodeTypedText(std::string_view text, std::string_view codeset) {
+  return EncodeText(ProgramText(text), codeset);
 }

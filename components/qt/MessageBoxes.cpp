@@ -8,8 +8,8 @@
 
 #include "components/Application.h"
 #include "components/WidgetSetHooks.h"
-#include "components/qt/QtImpl.h"
-#include "components/qt/TextCodec.h"
+#include "components/qt/ToolkitText.h"
+#include "components/qt/WidgetSet.h"
 
 namespace {
 

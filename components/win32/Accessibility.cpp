@@ -8,7 +8,7 @@
 // initguid.h first: the property identifiers are defined here.
 #include <oleacc.h>
 
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include <thread>
 #include <utility>
 
-#include "components/win32/WideText.h"
+#include "components/WidgetSetHooks.h"
+#include "components/win32/ToolkitText.h"
 #include "platform/Process.h"
 
 namespace {
@@ -258,23 +259,9 @@ std::string win32::ClipboardText() {
 
 // Errors
 
-void ShowException(const std::string& What) {
+void widgetset::ShowErrorBox(const std::string& caption, const std::string& text) {
   // Modal over the program's active window, or over the whole program when it has none.
   const HWND owner = GetActiveWindow();
-  MessageBoxW(owner, win32::ToWide(win32::ValidUtf8(What)).c_str(), L"Sumvera",
+  MessageBoxW(owner, win32::ToWide(text).c_str(), win32::ToWide(caption).c_str(),
               MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : 0));
-}
-
-void win32::ShowEscapedException() noexcept {
-  try {
-    try {
-      throw;
-    } catch (const std::exception& error) {
-      ShowException(error.what());
-    } catch (...) {
-      ShowException("Unknown error");
-    }
-  } catch (...) {
-    // Even the box failed (no memory left): nothing more can be shown.
-  }
 }

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "components/WidgetSetHooks.h"
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 
 namespace {
 
@@ -70,6 +70,12 @@ bool CursorIsOver(HWND window) {
   return GetCursorPos(&point) && WindowFromPoint(point) == window;
 }
 
+// Whether the control is the report with the busy cursor over its text.
+bool ShowsBusyCursor(const TWinControl::Impl& control) {
+  return control.kind == win32::ControlKind::kMemo && control.control != nullptr &&
+         static_cast<const TMemo&>(*control.control).Cursor() == TCursor::crHourGlass;
+}
+
 LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                   UINT_PTR /*id*/, DWORD_PTR data) {
   auto* control = reinterpret_cast<TWinControl::Impl*>(data);
@@ -105,7 +111,7 @@ LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wparam, LPAR
       }
       break;
     case WM_SETCURSOR:
-      if (control->busy && LOWORD(lparam) == HTCLIENT) {
+      if (ShowsBusyCursor(*control) && LOWORD(lparam) == HTCLIENT) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
       }
@@ -387,21 +393,17 @@ void TMemo::SelectAll() {
   if (Handle().hwnd != nullptr) SendMessageW(Handle().hwnd, EM_SETSEL, 0, -1);
 }
 
-void TMemo::SetCursor(TCursor Value) {
-  Impl& memo = Handle();
-  memo.busy = Value == TCursor::crHourGlass;
-  // The pointer changes at once when it is over the report, not at its next move.
-  if (memo.hwnd != nullptr && CursorIsOver(memo.hwnd)) {
+void widgetset::ShowMemoCursor(TMemo& memo, TCursor /*cursor*/) {
+  // The report's procedure answers WM_SETCURSOR with the memo's cursor. The pointer changes at
+  // once when it is over the report, not at its next move.
+  const HWND window = memo.Handle().hwnd;
+  if (window != nullptr && CursorIsOver(window)) {
     POINT point{};
     GetCursorPos(&point);
-    const LRESULT hit = SendMessageW(memo.hwnd, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y));
-    SendMessageW(memo.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(memo.hwnd),
+    const LRESULT hit = SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y));
+    SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
                  MAKELPARAM(hit, WM_MOUSEMOVE));
   }
-}
-
-TCursor TMemo::Cursor() const {
-  return Handle().busy ? TCursor::crHourGlass : TCursor::crDefault;
 }
 
 // TButton

@@ -11,28 +11,31 @@
 #include <shellapi.h>
 
 #include "components/WidgetSetHooks.h"
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 
 namespace {
-constexpr UINT_PTR kDropSubclass = 2;
-}  // namespace
 
-struct TFileDrop::Impl {
-  TFileDrop* owner = nullptr;
+constexpr UINT_PTR kDropSubclass = 2;
+
+struct DropTarget final : TFileDrop::Impl {
+  explicit DropTarget(TFileDrop& drop) : owner(&drop) {}
+
+  TFileDrop* owner;
   TWinControl* control = nullptr;
 
   HWND Window() const { return control != nullptr ? control->Handle().hwnd : nullptr; }
-  void Attach(TWinControl& value);
-  void Detach();
-  void Register(bool accept) const;
+  // The shell's registration follows with AcceptDrops.
+  void Attach(TWinControl& value, bool /*accept*/) override;
+  void Detach() override;
+  void AcceptDrops(bool accept) override;
   void Drop(HDROP drop);
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                     UINT_PTR id, DWORD_PTR data);
 };
 
-LRESULT CALLBACK TFileDrop::Impl::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
-                                            UINT_PTR /*id*/, DWORD_PTR data) {
-  auto* drop = reinterpret_cast<Impl*>(data);
+LRESULT CALLBACK DropTarget::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                       UINT_PTR /*id*/, DWORD_PTR data) {
+  auto* drop = reinterpret_cast<DropTarget*>(data);
   if (message == WM_DROPFILES) {
     return win32::Guarded(0, [&] {
       drop->Drop(reinterpret_cast<HDROP>(wparam));
@@ -47,7 +50,7 @@ LRESULT CALLBACK TFileDrop::Impl::Procedure(HWND window, UINT message, WPARAM wp
   return DefSubclassProc(window, message, wparam, lparam);
 }
 
-void TFileDrop::Impl::Drop(HDROP drop) {
+void DropTarget::Drop(HDROP drop) {
   std::vector<std::string> names;
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
@@ -58,50 +61,34 @@ void TFileDrop::Impl::Drop(HDROP drop) {
     names.push_back(win32::FromWide(name));
   }
   DragFinish(drop);
-  owner->Deliver(std::move(names));
+  Deliver(*owner, std::move(names));
 }
 
-void TFileDrop::Impl::Register(bool accept) const {
+void DropTarget::AcceptDrops(bool accept) {
   if (const HWND window = Window())
     win32::WhenShown(window, [window, accept] { DragAcceptFiles(window, accept ? TRUE : FALSE); });
 }
 
-void TFileDrop::Impl::Attach(TWinControl& value) {
+void DropTarget::Attach(TWinControl& value, bool /*accept*/) {
   control = &value;
   // The component lets go of a control that is destroyed before it.
   value.Handle().on_gone.emplace_back(this, [this] {
     Detach();
-    owner->ControlGone();
+    ControlGone(*owner);
   });
   if (const HWND window = Window())
     SetWindowSubclass(window, Procedure, kDropSubclass, reinterpret_cast<DWORD_PTR>(this));
 }
 
-void TFileDrop::Impl::Detach() {
+void DropTarget::Detach() {
   if (control == nullptr) return;
   if (const HWND window = Window()) RemoveWindowSubclass(window, Procedure, kDropSubclass);
   control->Handle().RemoveGoneListener(this);
   control = nullptr;
 }
 
-TFileDrop::TFileDrop() : impl_(std::make_unique<Impl>()) {
-  impl_->owner = this;
-}
+}  // namespace
 
-TFileDrop::~TFileDrop() {
-  SetActive(false);
-  SetControl(nullptr);
-}
-
-void widgetset::AttachDropTarget(TFileDrop::Impl& drop, TWinControl& control, bool /*accept*/) {
-  // The shell's registration follows with AcceptDrops.
-  drop.Attach(control);
-}
-
-void widgetset::DetachDropTarget(TFileDrop::Impl& drop) {
-  drop.Detach();
-}
-
-void widgetset::AcceptDrops(TFileDrop::Impl& drop, bool accept) {
-  drop.Register(accept);
+std::unique_ptr<TFileDrop::Impl> widgetset::NewDropTarget(TFileDrop& owner) {
+  return std::make_unique<DropTarget>(owner);
 }

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include <windows.h>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 
 #include "components/Application.h"
 #include "components/Controls.h"
+#include "components/WidgetSetHooks.h"
 
 namespace win32 {
 
@@ -31,22 +31,20 @@ using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 // A length in the form's units (pixels at 96 DPI) at `dpi`.
 int Scale(int value, UINT dpi);
 
-// The window's font at `dpi`: "ＭＳ ゴシック" at 16 pixels (at 96 DPI) where installed, else a
-// Japanese face that the system has.
+// The window's font at `dpi`: the first of the window's faces that is installed, at its pixel size
+// (at 96 DPI), else a Japanese face that the system has.
 UniqueFont CreateWindowFont(UINT dpi);
 // The face that CreateWindowFont uses, chosen once.
 const std::wstring& WindowFontFace();
 
 // What a window procedure does with an exception of the program's code: shown, and the program
 // goes on with its next message. No exception may unwind through the system's frames.
-void ShowEscapedException() noexcept;
-
 template <typename Work>
 LRESULT Guarded(LRESULT failed, Work&& work) noexcept {
   try {
     return std::forward<Work>(work)();
   } catch (...) {
-    ShowEscapedException();
+    widgetset::ShowCurrentException();
     return failed;
   }
 }
@@ -115,8 +113,6 @@ struct TWinControl::Impl {
   // The WM_CHAR that follows a used-up key press is dropped.
   bool drop_next_char = false;
 
-  // The report's cursor.
-  bool busy = false;
   // A label's control.
   TWinControl* focus_control = nullptr;
 

@@ -1,20 +1,17 @@
-// The window's font: "ＭＳ ゴシック", 16 pixels high at 96 DPI, with the Shift-JIS character set.
-// Where that face is missing (Windows outside Japan installs it only with the Japanese
-// supplemental fonts), a Japanese face that the system has, so that no text shows as boxes.
+// The window's font on Win32: the window's faces (components/WidgetSetHooks.h) with the Shift-JIS
+// character set, the first of them that the system has. Where none is installed (Windows outside
+// Japan installs "ＭＳ ゴシック" only with the Japanese supplemental fonts), a Japanese face that
+// the system has, so that no text shows as boxes.
 
 // windows.h, which the system headers below need, comes with the widget set's own header.
 #include "components/win32/WidgetSet.h"
 
 #include <cwchar>
-#include <initializer_list>
+
+#include "components/WidgetSetHooks.h"
+#include "components/win32/ToolkitText.h"
 
 namespace {
-
-// The faces asked for, best first: the window's own face under its Japanese and English names,
-// then the Japanese interface faces of Windows 10 and 11.
-constexpr std::initializer_list<const wchar_t*> kFaces = {
-    L"ＭＳ ゴシック", L"MS Gothic", L"Yu Gothic UI", L"Meiryo UI", L"MS UI Gothic",
-};
 
 class ScreenDevice {
  public:
@@ -73,13 +70,15 @@ int CALLBACK ConsiderFace(const LOGFONTW* font, const TEXTMETRICW* /*metric*/, D
 
 std::wstring ChooseFace() {
   const ScreenDevice screen;
-  for (const wchar_t* face : kFaces)
-    if (HasJapaneseFace(screen.get(), face)) return face;
+  for (const std::string_view face : widgetset::kWindowFontFaces) {
+    std::wstring name = win32::ToWide(face);
+    if (HasJapaneseFace(screen.get(), name.c_str())) return name;
+  }
   LOGFONTW query = JapaneseFace(L"");
   AnyJapaneseFace any;
   EnumFontFamiliesExW(screen.get(), &query, ConsiderFace, reinterpret_cast<LPARAM>(&any), 0);
   // With no Japanese face at all, the name is left to the system's font substitution.
-  return any.face.empty() ? std::wstring(*kFaces.begin()) : any.face;
+  return any.face.empty() ? win32::ToWide(widgetset::kWindowFontFaces.front()) : any.face;
 }
 
 }  // namespace
@@ -91,7 +90,7 @@ const std::wstring& win32::WindowFontFace() {
 
 win32::UniqueFont win32::CreateWindowFont(UINT dpi) {
   LOGFONTW font = JapaneseFace(WindowFontFace().c_str());
-  font.lfHeight = -Scale(16, dpi);
+  font.lfHeight = -Scale(widgetset::kWindowFontPixels, dpi);
   font.lfWeight = FW_NORMAL;
   font.lfOutPrecision = OUT_DEFAULT_PRECIS;
   font.lfClipPrecision = CLIP_DEFAULT_PRECIS;

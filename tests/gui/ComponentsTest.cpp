@@ -1,16 +1,21 @@
 // The components' shared behaviour, on the widget set that the tests are built for: the report's
-// lines and their CR LF join, the progress bar's range, and a message box's caption and place.
+// lines and their CR LF join, its cursor, the progress bar's range, a message box's caption and
+// place, and the error box of an exception that escapes a handler.
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "WindowDriver.h"
 #include "app/Unit1Layout.h"
 #include "components/Application.h"
 #include "components/Controls.h"
+#include "components/DropTarget.h"
 #include "components/WidgetSetHooks.h"
 
 namespace {
@@ -85,6 +90,16 @@ TEST_F(ComponentsTest, TheReportIsAListOfLinesJoinedWithCrLf) {
   }
 }
 
+TEST_F(ComponentsTest, TheReportShowsTheCursorItIsGiven) {
+  EXPECT_EQ(memo.Cursor(), TCursor::crDefault);
+  EXPECT_FALSE(ShowsBusyCursor(memo));
+  for (const TCursor cursor : {TCursor::crHourGlass, TCursor::crDefault, TCursor::crHourGlass}) {
+    memo.SetCursor(cursor);
+    EXPECT_EQ(memo.Cursor(), cursor);
+    EXPECT_EQ(ShowsBusyCursor(memo), cursor == TCursor::crHourGlass);
+  }
+}
+
 TEST_F(ComponentsTest, TheProgressBarKeepsItsPositionWithinZeroToHundred) {
   const struct {
     int set;
@@ -118,6 +133,7 @@ TEST_F(MessageBoxTest, ABoxShowsItsTypeTextAndButtonAtThePlaceAskedFor) {
     ASSERT_EQ(boxes.boxes().size(), 1u);
     const RecordedBox& box = boxes.boxes().front();
     EXPECT_EQ(box.caption, c.caption);
+    EXPECT_FALSE(box.error);
     EXPECT_EQ(box.type, c.type);
     EXPECT_EQ(box.text, "ハッシュ値(MD5)が一致しました。\n二行目");
     EXPECT_EQ(box.position, (TPoint{116, 112}));
@@ -138,6 +154,53 @@ TEST_F(MessageBoxTest, ANegativeCoordinateLeavesTheBoxItsOwnPlaceOnThatAxis) {
   EXPECT_EQ(shown[2].position.X, 150);
   EXPECT_EQ(shown[3].position.X, 250);
   EXPECT_EQ(shown[2].position.Y, shown[3].position.Y);
+}
+
+// The exception escapes the handler of a drop, which the widget sets raise from their event loop
+// once the drop is over (a click's handler would be left by the exception in the middle of the
+// toolkit's mouse handling, which is not written to be unwound).
+TEST_F(MessageBoxTest, AnExceptionThatEscapesAHandlerIsShownInAnErrorBoxAndTheWindowGoesOn) {
+  const struct {
+    const char* name;
+    std::function<void()> raise;
+    std::string text;
+  } cases[] = {
+      {"a standard exception", [] { throw std::runtime_error("読めません"); }, "読めません"},
+      // The message may hold the system's words: shown as the user's encoding reads them.
+      {"a message that is not UTF-8",
+       [] {
+         throw std::runtime_error(
+             "a\xFF"
+             "b");
+       },
+       "a\uFFFDb"},
+      {"anything else", [] { throw 7; }, "Unknown error"},
+  };
+  const TempDir dir;
+  TFileDrop drop;
+  drop.SetControl(&memo);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    drop.OnDropFiles = [&](TFileDrop*, TWinControl*, const std::vector<std::string>&) {
+      c.raise();
+    };
+    ASSERT_TRUE(DropFiles(memo, {dir.File("a.iso")}));
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.boxes().empty(); }));
+    const RecordedBox& box = boxes.boxes().front();
+    EXPECT_TRUE(box.error);
+    EXPECT_EQ(box.caption, "Sumvera");
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.button_text, "OK");
+  }
+  // The window goes on: the next drop is handed on.
+  std::vector<std::string> dropped;
+  drop.OnDropFiles = [&](TFileDrop*, TWinControl*, const std::vector<std::string>& files) {
+    dropped = files;
+  };
+  ASSERT_TRUE(DropFiles(memo, {dir.File("b.iso")}));
+  EXPECT_TRUE(WaitUntil([&] { return !dropped.empty(); }));
+  EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
 // The rule of the box's place, apart from any window: a box of 200 x 100 whose own place is

@@ -55,9 +55,10 @@ class EventTurnProbe {
 
 // A message box that the form opened, as the user saw it.
 struct RecordedBox {
-  std::string text;     // UTF-8, lines separated by '\n'
-  std::string caption;  // "情報", "警告", ...
-  TMsgDlgType type = TMsgDlgType::mtInformation;
+  std::string text;                               // UTF-8, lines separated by '\n'
+  std::string caption;                            // "情報", "警告", ...
+  TMsgDlgType type = TMsgDlgType::mtInformation;  // when not an error box
+  bool error = false;                             // the error icon: ShowException's box
   TPoint position;          // top-left corner of the box's frame, in screen coordinates
   std::string button_text;  // the caption of its only button, '&' taken out
 };

@@ -9,7 +9,7 @@
 
 #include "WindowDriver.h"
 #include "app/Unit1.h"
-#include "components/qt/QtAccess.h"
+#include "components/qt/WidgetSet.h"
 
 namespace {
 

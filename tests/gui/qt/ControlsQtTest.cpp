@@ -16,7 +16,7 @@
 
 #include "FormFixture.h"
 #include "WindowDriver.h"
-#include "components/qt/QtAccess.h"
+#include "components/qt/WidgetSet.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "WindowDriver.h"
 #include "components/DropTarget.h"
-#include "components/qt/QtAccess.h"
+#include "components/qt/WidgetSet.h"
 #include "qt/QtDrops.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "components/LocalText.h"
-#include "components/qt/TextCodec.h"
+#include "components/qt/ToolkitText.h"
 
 namespace {
 

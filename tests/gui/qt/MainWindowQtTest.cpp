@@ -9,7 +9,7 @@
 #include <QProgressBar>
 
 #include "FormFixture.h"
-#include "components/qt/QtAccess.h"
+#include "components/qt/WidgetSet.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "TestForm.h"
 #include "components/Application.h"
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 
 namespace {
 
@@ -370,16 +370,6 @@ TEST_F(ControlsWin32Test, CtrlAInTheReportSelectsTheWholeReport) {
                reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(WindowOf(form.Memo1))));
-}
-
-TEST_F(ControlsWin32Test, BusyCursorOverTheReport) {
-  EXPECT_FALSE(ShowsBusyCursor(form.Memo1));
-  form.Memo1.SetCursor(TCursor::crHourGlass);
-  EXPECT_EQ(form.Memo1.Cursor(), TCursor::crHourGlass);
-  EXPECT_TRUE(ShowsBusyCursor(form.Memo1));
-  form.Memo1.SetCursor(TCursor::crDefault);
-  EXPECT_EQ(form.Memo1.Cursor(), TCursor::crDefault);
-  EXPECT_FALSE(ShowsBusyCursor(form.Memo1));
 }
 
 TEST_F(ControlsWin32Test, TheReportHasTheColoursOfTooltips) {

@@ -21,8 +21,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "components/qt/QtAccess.h"
-#include "components/qt/TextCodec.h"
+#include "components/qt/ToolkitText.h"
+#include "components/qt/WidgetSet.h"
 #include "qt/QtDrops.h"
 
 namespace {
@@ -123,6 +123,7 @@ struct ModalBoxAnswerer::Impl {
     record.text = Utf8(box->text());
     record.caption = Utf8(box->windowTitle());
     record.type = TypeOf(box->icon());
+    record.error = box->icon() == QMessageBox::Critical;
     record.position = {box->pos().x(), box->pos().y()};
     const auto buttons = box->buttons();
     if (buttons.size() == 1) record.button_text = Utf8(buttons.front()->text().remove(u'&'));

@@ -17,7 +17,7 @@
 #include <memory>
 #include <set>
 
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 #include "tests/support/CrLfLines.h"
 #include "tests/support/WindowDriver.h"
 
@@ -251,13 +251,15 @@ RecordedBox Record(HWND box) {
     record.text = WithLineFeeds(win32::WindowText(text));
   HICON icon = nullptr;
   EnumChildWindows(box, FindIconControl, reinterpret_cast<LPARAM>(&icon));
-  if (ShowsSystemIcon(icon, IDI_WARNING)) {
+  if (ShowsSystemIcon(icon, IDI_ERROR)) {
+    record.error = true;
+  } else if (ShowsSystemIcon(icon, IDI_WARNING)) {
     record.type = TMsgDlgType::mtWarning;
   } else if (ShowsSystemIcon(icon, IDI_INFORMATION)) {
     record.type = TMsgDlgType::mtInformation;
   } else {
-    ADD_FAILURE() << "A box with neither the information nor the warning icon: \"" << record.caption
-                  << "\": " << record.text;
+    ADD_FAILURE() << "A box with none of the information, warning and error icons: \""
+                  << record.caption << "\": " << record.text;
   }
   RECT frame{};
   GetWindowRect(box, &frame);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "components/WidgetSetHooks.h"
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 
 namespace {
 

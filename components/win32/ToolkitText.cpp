@@ -1,4 +1,4 @@
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 
 #include "text/Utf16.h"
 

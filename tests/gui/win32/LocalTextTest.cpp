@@ -6,7 +6,7 @@
 #include <string>
 
 #include "components/LocalText.h"
-#include "components/win32/WideText.h"
+#include "components/win32/ToolkitText.h"
 
 namespace {
 
