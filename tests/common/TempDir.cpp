@@ -21,6 +21,10 @@ std::string ContentsOf(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+void WriteContents(const std::string& path, std::string_view contents) {
+  std::ofstream(PathOf(path), std::ios::binary) << contents;
+}
+
 TempDir::TempDir() {
   const std::filesystem::path base = std::filesystem::temp_directory_path();
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";

@@ -14,6 +14,8 @@ std::string BytesOf(const std::filesystem::path& path);
 
 // The whole contents of the file at `path` (the program's bytes); empty when it cannot be read.
 std::string ContentsOf(const std::string& path);
+// Writes `contents` as the whole file at `path` (the program's bytes), making or replacing it.
+void WriteContents(const std::string& path, std::string_view contents);
 
 class TempDir {
  public:

@@ -10,37 +10,12 @@
 #include <string>
 #include <thread>
 
+#include "OneBlockStream.h"
 #include "TestData.h"
 #include "digest/BlockTap.h"
 #include "digest/FileHash.h"
 
 namespace {
-
-// One block, filled anew at each Next and scribbled over when it is handed back: a consumer that
-// still read it after that would see the scribbles.
-class OneBlockStream final : public platform::BlockStream {
- public:
-  OneBlockStream(std::string data, std::size_t block) : data_(std::move(data)), block_(block) {}
-
-  platform::ReadEvent Next(std::chrono::milliseconds) override {
-    if (offset_ == data_.size()) return {platform::ReadEvent::Kind::kEnd, nullptr, 0, {}};
-    const std::size_t size = std::min(block_, data_.size() - offset_);
-    buffer_.assign(data_, offset_, size);
-    offset_ += size;
-    return {platform::ReadEvent::Kind::kData,
-            reinterpret_cast<const unsigned char*>(buffer_.data()),
-            size,
-            {}};
-  }
-
-  void Recycle() override { std::memset(buffer_.data(), 0xEE, buffer_.size()); }
-
- private:
-  std::string data_;
-  std::size_t block_;
-  std::size_t offset_ = 0;
-  std::string buffer_;
-};
 
 TEST(BlockTap, TheSecondConsumerGetsEveryByteInOrderWhileTheHashingGoesOn) {
   const std::string data = Pattern(3 * 1024 * 1024 + 17);

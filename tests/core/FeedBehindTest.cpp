@@ -17,41 +17,13 @@
 #include <string>
 #include <thread>
 
+#include "OneBlockStream.h"
 #include "TestData.h"
 #include "digest/FileHash.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// One block, filled anew at each Next and scribbled over when it is handed back: a copy made
-// after that would hold the scribbles. Counts the bytes it has handed out.
-class OneBlockStream final : public platform::BlockStream {
- public:
-  OneBlockStream(std::string data, std::size_t block, std::shared_ptr<std::atomic<std::size_t>> out)
-      : data_(std::move(data)), block_(block), out_(std::move(out)) {}
-
-  platform::ReadEvent Next(std::chrono::milliseconds) override {
-    if (offset_ == data_.size()) return {platform::ReadEvent::Kind::kEnd, nullptr, 0, {}};
-    const std::size_t size = std::min(block_, data_.size() - offset_);
-    buffer_.assign(data_, offset_, size);
-    offset_ += size;
-    *out_ += size;
-    return {platform::ReadEvent::Kind::kData,
-            reinterpret_cast<const unsigned char*>(buffer_.data()),
-            size,
-            {}};
-  }
-
-  void Recycle() override { std::memset(buffer_.data(), 0xEE, buffer_.size()); }
-
- private:
-  std::string data_;
-  std::size_t block_;
-  std::shared_ptr<std::atomic<std::size_t>> out_;
-  std::string buffer_;
-  std::size_t offset_ = 0;
-};
 
 // A check that records what it is fed and takes nothing while it is held.
 struct HeldCheck {

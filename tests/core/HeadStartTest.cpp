@@ -90,6 +90,23 @@ bool Eventually(Done done) {
   return true;
 }
 
+// A head start's opening of `data` behind `gate`, handed out in blocks of `block`.
+HeadStart::Open GatedOpen(const std::string& data, std::size_t block,
+                          const std::shared_ptr<Gate>& gate) {
+  return [&data, block, gate](const std::string&) -> std::unique_ptr<platform::BlockStream> {
+    gate->opened = true;
+    return std::make_unique<GatedStream>(
+        std::make_unique<ScriptedStream>(data, std::vector<std::size_t>{block}), gate);
+  };
+}
+
+// The status of a file that holds `data`.
+HeadStart::Stat StatusOf(const std::string& data) {
+  return [size = static_cast<std::int64_t>(data.size())](const std::string&) {
+    return std::optional<platform::FileStatus>(platform::FileStatus{size, 1700000000});
+  };
+}
+
 struct TakeOverCase {
   const char* name;
   std::size_t blocks_before;  // blocks the head start may hash before the take-over
@@ -202,12 +219,7 @@ TEST_P(HeadStartKeeping, ACheckFedWhatItKeptAndThenTheRestGetsTheWholeFileInOrde
   gate->allowed = param.blocks_before;
   std::atomic<int> asked{0};
   HeadStart head_start(
-      "file.iso",
-      [&](const std::string&) -> std::unique_ptr<platform::BlockStream> {
-        gate->opened = true;
-        return std::make_unique<GatedStream>(
-            std::make_unique<ScriptedStream>(data, std::vector<std::size_t>{block}), gate);
-      },
+      "file.iso", GatedOpen(data, block, gate),
       [&](const std::string&) { return std::optional<platform::FileStatus>(status); }, {},
       digest::HeadStartKeep{[&](const std::string& path) {
                               EXPECT_EQ(path, "file.iso");
@@ -271,18 +283,8 @@ TEST(HeadStart, WithoutASignatureBesideTheFileNothingIsKeptAndTheReadingGoesOn) 
   const auto gate = std::make_shared<Gate>();
   gate->allowed = kUnlimited;
   HeadStart head_start(
-      "file.iso",
-      [&](const std::string&) -> std::unique_ptr<platform::BlockStream> {
-        gate->opened = true;
-        return std::make_unique<GatedStream>(
-            std::make_unique<ScriptedStream>(data, std::vector<std::size_t>{std::size_t{1} << 20}),
-            gate);
-      },
-      [&](const std::string&) {
-        return std::optional<platform::FileStatus>(
-            platform::FileStatus{static_cast<std::int64_t>(data.size()), 1700000000});
-      },
-      {}, digest::HeadStartKeep{[](const std::string&) { return false; }, std::size_t{1} << 20});
+      "file.iso", GatedOpen(data, std::size_t{1} << 20, gate), StatusOf(data), {},
+      digest::HeadStartKeep{[](const std::string&) { return false; }, std::size_t{1} << 20});
   ASSERT_TRUE(Eventually([&] { return gate->ended.load(); })) << "a bound held it up";
   std::optional<HeadStartProgress> progress = head_start.TakeOver(std::chrono::seconds(10));
   ASSERT_TRUE(progress.has_value());
@@ -333,19 +335,8 @@ TEST(HeadStart, ADelayedHeadStartHashesOnceItsDelayHasPassed) {
   const std::string data = Pattern((std::size_t{2} << 20) + 5);
   const auto gate = std::make_shared<Gate>();
   gate->allowed = kUnlimited;
-  HeadStart head_start(
-      "file.iso",
-      [&](const std::string&) -> std::unique_ptr<platform::BlockStream> {
-        gate->opened = true;
-        return std::make_unique<GatedStream>(
-            std::make_unique<ScriptedStream>(data, std::vector<std::size_t>{std::size_t{1} << 20}),
-            gate);
-      },
-      [&](const std::string&) {
-        return std::optional<platform::FileStatus>(
-            platform::FileStatus{static_cast<std::int64_t>(data.size()), 1700000000});
-      },
-      std::chrono::milliseconds(30));
+  HeadStart head_start("file.iso", GatedOpen(data, std::size_t{1} << 20, gate), StatusOf(data),
+                       std::chrono::milliseconds(30));
   ASSERT_TRUE(Eventually([&] { return gate->ended.load(); }));
   std::optional<HeadStartProgress> progress = head_start.TakeOver(std::chrono::seconds(10));
   ASSERT_TRUE(progress.has_value());

@@ -39,6 +39,22 @@ void FormFixture::WhileBusy(std::function<bool()> action) {
   busy_action_ = std::make_unique<RepeatingAction>(std::move(action));
 }
 
+void FormFixture::CloseOrCancelOnceHung(std::function<bool()> hung, bool close,
+                                        std::chrono::steady_clock::time_point& acted,
+                                        std::function<void()> at_hang) {
+  WhileBusy([this, hung = std::move(hung), close, &acted, at_hang = std::move(at_hang)] {
+    if (!hung()) return false;
+    if (at_hang) at_hang();
+    acted = std::chrono::steady_clock::now();
+    if (close) {
+      form.Close();
+    } else {
+      Click(form.Button5);
+    }
+    return true;
+  });
+}
+
 Watched FormFixture::WatchWhileHung(const std::function<bool()>& hung,
                                     std::chrono::milliseconds watch,
                                     const std::function<void()>& handler,

@@ -42,6 +42,11 @@ class FormFixture : public ::testing::Test {
 
   // Runs `action` from the event loop every few milliseconds until it returns true.
   void WhileBusy(std::function<bool()> action);
+  // Once `hung()` says a call hangs, from the event loop: runs `at_hang`, notes the time in
+  // `acted`, and closes the window (`close`) or presses Cancel.
+  void CloseOrCancelOnceHung(std::function<bool()> hung, bool close,
+                             std::chrono::steady_clock::time_point& acted,
+                             std::function<void()> at_hang = {});
 
   // Runs `handler` while recording the window's turns of event handling from the moment `hung()`
   // first says a call hangs; `watch` later, notes the window's state and calls `act`.

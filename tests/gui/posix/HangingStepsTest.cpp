@@ -18,6 +18,7 @@
 
 #include "FaultFs.h"
 #include "FormFixture.h"
+#include "TempDir.h"
 #include "components/LocalText.h"
 #include "digest/HeadStart.h"
 #include "platform/Detached.h"
@@ -30,10 +31,6 @@ using std::chrono::milliseconds;
 constexpr const char* kAbcDigest = "900150983cd24fb0d6963f7d28e17f72";  // md5sum of "abc"
 // How long the window is watched while a call hangs, before it is closed or the hang released.
 constexpr milliseconds kWatch{600};
-
-void WriteFile(const std::string& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
 
 class HangingStepsTest : public FormFixture {
  protected:
@@ -57,7 +54,7 @@ class HangingStepsTest : public FormFixture {
   // A small file in the folder where everything works, "abc" unless said otherwise.
   std::string PlainFile(const std::string& name, const std::string& contents = "abc") const {
     const std::string path = faults.File("plain/" + name);
-    WriteFile(path, contents);
+    WriteContents(path, contents);
     return path;
   }
 
@@ -373,7 +370,7 @@ TEST_F(HangingSaveTest, ASaveThatHangsAndThenFailsSaysWhy) {
   SKIP_UNLESS_MOUNTED(faults);
   // The folder that loses its updates: once the write answers, syncing the folder fails.
   hashed = faults.File("store/image.iso");
-  WriteFile(hashed, "abc");
+  WriteContents(hashed, "abc");
   form.AnalyzeFile(hashed);
   ASSERT_EQ(CurrentDigest, kAbcDigest);
   boxes.clear();

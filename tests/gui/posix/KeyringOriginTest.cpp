@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "FaultFs.h"
 #include "FormFixture.h"
 #include "SignatureFixtures.h"
+#include "TempDir.h"
 #include "TestData.h"
 #include "analysis/SignatureReport.h"
 #include "verify/Verifier.h"
@@ -28,10 +28,6 @@ using std::chrono::milliseconds;
 
 const std::string kHashLine = "・ハッシュ値(MD5)：";
 const std::string kShaLinePrefix = "・ハッシュ値(SHA-";
-
-void WriteFile(const std::string& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
 
 // Sets an environment variable for the test's span, and puts back what was there.
 class Variable {
@@ -283,7 +279,7 @@ TEST_F(KeyringOriginTest, APublisherKeyringWhoseReadHangsHoldsNothingUp) {
   SKIP_UNLESS_MOUNTED(faults);
   const std::string user = UserKeybox();
   const std::string hanging = faults.File("plain/hanging.gpg");
-  WriteFile(hanging, Export("ed25519", false));
+  WriteContents(hanging, Export("ed25519", false));
   UseTable("debian-keyring\t" + hanging + "\n");
 
   faults.HangOn("read", "plain/hanging.gpg");
@@ -300,20 +296,12 @@ TEST_F(KeyringOriginTest, APublisherKeyringWhoseReadHangsHoldsNothingUp) {
   for (const bool close : {false, true}) {
     SCOPED_TRACE(close ? "closed" : "cancelled");
     const std::string name = close ? "plain/close.gpg" : "plain/cancel.gpg";
-    WriteFile(faults.File(name), Export("ed25519", false));
+    WriteContents(faults.File(name), Export("ed25519", false));
     UseTable("debian-keyring\t" + faults.File(name) + "\n");
     faults.HangOn("read", name);
     Clock::time_point acted{};
-    WhileBusy([&] {
-      if (!faults.WaitForHang("read", name, milliseconds(0))) return false;
-      acted = Clock::now();
-      if (close) {
-        form.Close();
-      } else {
-        Click(form.Button5);
-      }
-      return true;
-    });
+    CloseOrCancelOnceHung([&] { return faults.WaitForHang("read", name, milliseconds(0)); }, close,
+                          acted);
     ASSERT_TRUE(DropFiles(form.Edit1, {Place("ed25519.sig", "drops/signature.dat")}) || close);
     const auto ended = Clock::now();
     ASSERT_NE(acted, Clock::time_point{}) << "the keyring's read never hung";

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "FaultFs.h"
 #include "FormFixture.h"
 #include "SignatureFixtures.h"
+#include "TempDir.h"
 #include "TestData.h"
 #include "analysis/SignatureReport.h"
 
@@ -31,10 +31,6 @@ using std::chrono::milliseconds;
 
 const std::string kHashLine = "・ハッシュ値(MD5)：";
 const std::string kRejectedBox = "署名が正しくありません！";
-
-void WriteFile(const std::string& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
 
 class SignatureFaultTest : public FormFixture {
  protected:
@@ -58,7 +54,7 @@ class SignatureFaultTest : public FormFixture {
   // A file in the mount's folder where everything works.
   std::string PlainFile(const std::string& name, const std::string& contents) const {
     const std::string path = faults.File("plain/" + name);
-    WriteFile(path, contents);
+    WriteContents(path, contents);
     return path;
   }
 
@@ -188,28 +184,19 @@ TEST_F(SignatureRenameTest, AListRenamedAwayAfterItsFirstReadIsJudgedOnTheBytesR
 TEST_F(SignatureFaultTest, CancelOrCloseWhileAVerdictIsAwaitedEndsTheWaitAtOnce) {
   // Small: the whole file fits into the verifier's input at once, and the hashing ends first.
   const std::string file = dir.Write("small.bin", "abc");
-  WriteFile(dir.File("small.bin.sig"), ContentsOf(Fixtures().File("ed25519.sig")));
+  WriteContents(dir.File("small.bin.sig"), ContentsOf(Fixtures().File("ed25519.sig")));
   for (const bool close : {false, true}) {
     SCOPED_TRACE(close ? "closed" : "cancelled");
     // A keyring of its own for each round: each hangs once, until the test ends.
     const std::string keyring = close ? "plain/close.kbx" : "plain/cancel.kbx";
-    WriteFile(faults.File(keyring), ContentsOf(Fixtures().Keyring()));
+    WriteContents(faults.File(keyring), ContentsOf(Fixtures().Keyring()));
     UseKeyring(faults.File(keyring));
     faults.HangOn("read", keyring);
     boxes.clear();
     Clock::time_point acted{};
     bool cancel_was_enabled = false;
-    WhileBusy([&] {
-      if (!faults.WaitForHang("read", keyring, milliseconds(0))) return false;
-      cancel_was_enabled = form.Button5.Enabled();
-      acted = Clock::now();
-      if (close) {
-        form.Close();
-      } else {
-        Click(form.Button5);
-      }
-      return true;
-    });
+    CloseOrCancelOnceHung([&] { return faults.WaitForHang("read", keyring, milliseconds(0)); },
+                          close, acted, [&] { cancel_was_enabled = form.Button5.Enabled(); });
     form.AnalyzeFile(file);
     const auto ended = Clock::now();
     ASSERT_NE(acted, Clock::time_point{}) << "the keyring's read never hung";
