@@ -228,6 +228,9 @@ class TForm1 : public TForm {
 
   // An analysis is running (possibly with handlers nested in its message processing).
   bool analysing_ = false;
+  // CurrentDigest is the digest of the file under analysis: its hashing has ended. Until then,
+  // during an analysis, it is the last file's.
+  bool digest_of_analysed_file_ = false;
   // The command-line file's head start, from the first activation until its analysis ends.
   std::unique_ptr<digest::HeadStart> head_start_;
   // Stops the head start and gives in `progress` what it has done, when it is of `path` as the

@@ -130,6 +130,7 @@ void TForm1::AnalyzeFile(const std::string& path) {
   if (!found) return;
   const std::string& resolved = *found;
   const ValueScope<bool> busy(analysing_, true);
+  digest_of_analysed_file_ = false;
   signature_rejected_ = false;  // a rejection lasts until another analysis
   // The buttons go off at once: the window answers while the medium is looked at, and nothing but
   // the field and its drops may act before the report is rebuilt.

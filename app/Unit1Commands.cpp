@@ -64,10 +64,13 @@ void TForm1::FileDrop2DropFiles(TFileDrop* /*Sender*/, TWinControl* /*Target*/,
   }
   Edit1.Clear();
   LoadExpectedDigest(dropped, *look);
-  // The comparison follows as Compare's does, computing the hash it needs first; while a file
-  // is being hashed, only with a digest already at hand.
-  const bool compare = !Edit1.Text().empty() && !CurrentDigest.empty() &&
-                       (analysing_ || ObtainExpectedKindDigest(Edit1));
+  // The comparison follows as Compare's does, computing the hash it needs first. During an
+  // analysis only with the analysed file's own digest: before its hashing has ended the digest at
+  // hand is the last file's, and the list's line was taken for this one; the analysis compares
+  // at its end.
+  const bool digest_at_hand = !CurrentDigest.empty() && (!analysing_ || digest_of_analysed_file_);
+  const bool compare =
+      !Edit1.Text().empty() && digest_at_hand && (analysing_ || ObtainExpectedKindDigest(Edit1));
   // The list's signature lines follow the hash lines; an analysis under way writes them itself.
   if (!analysing_ && ReportListSignature()) ShowRejectedSignature();
   if (compare) CompareAndReport(false);

@@ -94,6 +94,7 @@ bool TForm1::HashFileWithProgress(const std::string& path, std::string& digest_t
   digest_text = DigestText(result.digest);
   CurrentDigest = digest_text;
   CurrentDigestPath = path;
+  digest_of_analysed_file_ = true;
   if (extra && *extra != digest::HashKind::kMd5) CurrentShaDigests[*extra] = result.extra_digest;
   return true;
 }

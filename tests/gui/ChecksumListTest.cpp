@@ -8,6 +8,7 @@
 
 #include "FormFixture.h"
 #include "TestData.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -81,6 +82,33 @@ TEST_F(ChecksumListTest, ListDroppedDuringTheHashingIsReadForTheFileBeingHashed)
   EXPECT_EQ(LastReportLine(), kMatchLine);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].text, kMatchBox);
+}
+
+TEST_F(ChecksumListTest, ListDroppedBeforeTheFilesHashingIsComparedWithItsDigestNotTheLastFiles) {
+  // The last file ("abc") is hashed; the list gives the next file the last file's digest, so a
+  // comparison with the digest still at hand would say they match.
+  form.AnalyzeFile(dir.Write("first.bin", "abc"));
+  ASSERT_EQ(CurrentDigest, kAbcDigest);
+  boxes.clear();
+  std::filesystem::create_directory(dir.File("lists"));
+  const std::string list = dir.Write("lists/MD5SUMS", kAbcDigest + "  second.bin\n");
+  const std::string second = dir.Write("second.bin", "abd");
+  // Dropped while the analysis looks at the file, before its hashing: the looks run on the
+  // window's thread here, so that the drop comes in the middle of them.
+  form.StepsAwayFromWindow = false;
+  bool dropped = false;
+  form.StatFileEntry = [&](const std::string& path) {
+    if (!dropped) dropped = DropFiles(form.Edit1, {list});
+    return platform::StatFile(path);
+  };
+
+  form.AnalyzeFile(second);
+
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(form.Edit1.Text(), kAbcDigest);
+  EXPECT_EQ(LastReportLine(), kMismatchLine);
+  ASSERT_EQ(boxes.boxes().size(), 1u) << "a comparison was made with the last file's digest";
+  EXPECT_EQ(boxes.boxes()[0].text, kMismatchBox);
 }
 
 TEST_F(ChecksumListTest, AnalysisFindsAListBesideTheFileOnlyWithoutACompanion) {
