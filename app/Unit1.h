@@ -126,6 +126,9 @@ class TForm1 : public TForm {
   // digest of its line into Edit1, as LoadExpectedDigest does.
   void LoadListedDigest(const std::string& path);
   void UpdateCompareButton();
+  // A digest to compare with: CurrentDigest, unless an analysis is under way whose file has not
+  // been hashed yet (it is the last file's then).
+  bool DigestAtHand() const;
   // Agreeing digests of a file whose signature, or its list's, was found bad get their report line
   // but no information box: the warning of the bad signature comes again in its place, as nothing
   // is to sound like all is well. True when that warning was shown.

@@ -139,9 +139,6 @@ void TForm1::AnalyzeFile(const std::string& path) {
   const ValueScope<std::string> listed(file_under_analysis_, resolved);
   const analysis::ListCheck companion = TakeCompanionDigest(resolved);
   Memo1.Clear();
-  // Off again: a digest that came into the field meanwhile (the companion's, typed, or read from
-  // a dropped list) switches Compare on by its rule while the last file's digest is at hand.
-  DisableButtons();
   FileLooks looks = LookAtFile(resolved);
   ReportFile(resolved, looks);
   std::optional<ReportCursorScope> busy_cursor;

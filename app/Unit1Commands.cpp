@@ -68,9 +68,8 @@ void TForm1::FileDrop2DropFiles(TFileDrop* /*Sender*/, TWinControl* /*Target*/,
   // analysis only with the analysed file's own digest: before its hashing has ended the digest at
   // hand is the last file's, and the list's line was taken for this one; the analysis compares
   // at its end.
-  const bool digest_at_hand = !CurrentDigest.empty() && (!analysing_ || digest_of_analysed_file_);
   const bool compare =
-      !Edit1.Text().empty() && digest_at_hand && (analysing_ || ObtainExpectedKindDigest(Edit1));
+      !Edit1.Text().empty() && DigestAtHand() && (analysing_ || ObtainExpectedKindDigest(Edit1));
   // The list's signature lines follow the hash lines; an analysis under way writes them itself.
   if (!analysing_ && ReportListSignature()) ShowRejectedSignature();
   if (compare) CompareAndReport(false);

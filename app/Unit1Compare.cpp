@@ -46,12 +46,17 @@ bool TForm1::CompareAndReport(bool end_of_analysis) {
 }
 
 void TForm1::Button7Click() {
-  if (Edit1.Text().empty() || CurrentDigest.empty()) return;
+  if (Edit1.Text().empty() || !DigestAtHand()) return;
   // The hash that the expected digest calls for is computed first when it is not at hand.
   if (!ObtainExpectedKindDigest(Button7)) return;
   CompareAndReport(false);
 }
 
 void TForm1::UpdateCompareButton() {
-  Button7.SetEnabled(analysis::CompareButtonEnabled(CurrentDigest, FromDisplay(Edit1.Text())));
+  Button7.SetEnabled(DigestAtHand() &&
+                     analysis::CompareButtonEnabled(CurrentDigest, FromDisplay(Edit1.Text())));
+}
+
+bool TForm1::DigestAtHand() const {
+  return !CurrentDigest.empty() && (!analysing_ || digest_of_analysed_file_);
 }

@@ -120,6 +120,25 @@ TEST_F(AnalysisTest, ButtonsStayOffWhileTheReportIsRebuiltAfterACompanionFilledT
   EXPECT_EQ(EnabledButtons(), "1111010");
 }
 
+TEST_F(AnalysisTest, ADigestTypedBeforeTheFileIsHashedLeavesCompareOffUntilItIs) {
+  // The last file's digest is at hand: Compare would compare the new file's expected digest with
+  // it.
+  form.AnalyzeFile(dir.Write("first.bin", "abd"));
+  ASSERT_FALSE(CurrentDigest.empty());
+  form.StepsAwayFromWindow = false;
+  std::string while_looked_at;
+  form.StatFileEntry = [this, &while_looked_at](const std::string& path) {
+    form.Edit1.SetText(CurrentDigest);  // typed while the file is looked at
+    while_looked_at = EnabledButtons();
+    return platform::StatFile(path);
+  };
+
+  form.AnalyzeFile(dir.Write("second.bin", "abc"));
+
+  EXPECT_EQ(while_looked_at, "0000000");
+  EXPECT_EQ(LastReportLine(), "・比較結果：ハッシュ値が一致しません！");
+}
+
 TEST_F(AnalysisTest, TextInTheEntryFieldIsKeptAndNoCompanionIsSearched) {
   const std::string file = dir.Write("a.bin", "abc");
   dir.Write("a.bin.md5", "d41d8cd98f00b204e9800998ecf8427e a.bin\r\n");
