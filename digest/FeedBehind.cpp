@@ -2,10 +2,11 @@
 
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <system_error>
 #include <utility>
 
 #include "platform/Sync.h"
+#include "platform/Thread.h"
 
 namespace digest {
 namespace {
@@ -124,7 +125,8 @@ class BehindStream final : public platform::BlockStream {
                           })) {
     // A sink caught in a call that does not return (a verifier that stopped reading) is walked
     // away from: the thread holds its own share of what it uses.
-    std::thread([backlog = backlog_] { backlog->Feed(); }).detach();
+    if (!platform::StartDetachedThread([backlog = backlog_] { backlog->Feed(); }))
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   }
 
   ~BehindStream() override { backlog_->Abandon(); }
