@@ -19,8 +19,8 @@
 namespace digest {
 
 // The most bytes held in memory for the verifier: the head start's kept bytes, and later the
-// copies of the blocks that the verifier has not yet been fed. 256 MiB: under Wine the head start
-// hashes some 200 MiB while the first window comes up.
+// copies of the blocks that the verifier has not yet been fed; enough for what the head start
+// hashes while a slow first window comes up (the README's benchmarks say how much).
 inline constexpr std::size_t kFeedBehindBound = std::size_t{256} << 20;
 
 // Bytes in their order, block by block, held in memory.
