@@ -5,9 +5,7 @@
 # Environment: SUMVERA_XVFB_SCREEN (default 1024x768x24).
 set -euo pipefail
 [ $# -gt 0 ] || { echo "usage: $0 COMMAND [ARG]..." >&2; exit 2; }
-for tool in Xvfb xdpyinfo; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing (packages xvfb, x11-utils)" >&2; exit 1; }
-done
+command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is missing (package xvfb)" >&2; exit 1; }
 
 scratch=$(mktemp -d)
 xvfb_pid=
@@ -22,17 +20,20 @@ stop() {
 trap stop EXIT
 
 # A display number picked at random above those that desktops and xvfb-run use; a number in use
-# makes the server exit at once, and another one is tried. The display counts as ours once our
-# server is alive and answers a client. -noreset: the server would otherwise reset whenever its
-# last client leaves, and refuse a client that connects meanwhile.
+# makes the server exit at once, and another one is tried. Until it has exited, a client that
+# connects to that number reaches the other server: the display counts as ours only once our
+# server has written the number (-displayfd), which it does once it listens. -noreset: the server
+# would otherwise reset whenever its last client leaves, and refuse a client that connects
+# meanwhile.
 start_server() {
   display=:$((200 + RANDOM % 800))
-  Xvfb "$display" -screen 0 "${SUMVERA_XVFB_SCREEN:-1024x768x24}" -dpi 96 -nolisten tcp -noreset \
-    2>"$scratch/log" &
+  : >"$scratch/listens"
+  Xvfb "$display" -displayfd 3 -screen 0 "${SUMVERA_XVFB_SCREEN:-1024x768x24}" -dpi 96 \
+    -nolisten tcp -noreset 3>"$scratch/listens" 2>"$scratch/log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     kill -0 "$xvfb_pid" 2>/dev/null || return 1
-    DISPLAY=$display xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null && return 0
+    [ "$(cat "$scratch/listens")" = "${display#:}" ] && return 0
     sleep 0.1
   done
   return 1

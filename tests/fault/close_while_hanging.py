@@ -36,7 +36,6 @@ Exit status: 0 passed, 1 failed, 77 this machine cannot run the test (the reason
 """
 
 import os
-import random
 import shutil
 import signal
 import subprocess
@@ -135,41 +134,16 @@ def wait_for(condition, seconds, step=0.02):
     return condition()
 
 
-def start_display(scratch):
-    from Xlib import display as xdisplay
-    from Xlib.error import DisplayError
-    for _ in range(10):
-        name = ":%d" % random.randint(200, 999)
-        server = subprocess.Popen(["Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten",
-                                   "tcp", "-noreset"], stdout=subprocess.DEVNULL,
-                                  stderr=open(os.path.join(scratch, "xvfb.log"), "w"))
-        connection = None
-
-        def answers():
-            nonlocal connection
-            if server.poll() is not None:
-                return True
-            try:
-                connection = xdisplay.Display(name)
-                return True
-            except (DisplayError, Exception):
-                return False
-        wait_for(answers, 10, 0.1)
-        if connection is not None and server.poll() is None:
-            return server, name, connection
-        server.kill()
-        server.wait()
-    return None, None, None
-
-
 def dos_path(path):
     """The name under which a Windows program under Wine sees a Unix path (drive Z:)."""
     return "Z:" + path.replace("/", "\\")
 
 
-def find_window(connection):
-    """The program's top-level window, by its title and class (the toolkit's client leader
-    window bears the program's name too, without a class)."""
+def find_window(connection, owners):
+    """The top-level window of the program under test, by its title and class (the toolkit's
+    client leader window bears the program's name too, without a class), among the windows of
+    the processes `owners`, so that no other program's window is taken for it."""
+    from xdisplay import window_process
     root = connection.screen().root
     for window in root.query_tree().children:
         try:
@@ -180,7 +154,7 @@ def find_window(connection):
             continue
         if isinstance(name, bytes):
             name = name.decode("utf-8", "replace")
-        if name and name.startswith("Sumvera"):
+        if name and name.startswith("Sumvera") and window_process(connection, window) in owners:
             return window
     return None
 
@@ -219,13 +193,13 @@ def threads_left(pid):
     return states
 
 
-def ended_under_wine(case, program, connection, state, closed):
+def ended_under_wine(case, program, connection, owners, state, closed):
     """Under Wine a process whose thread the kernel holds in a call on a FUSE file (state D)
     stays until the call returns, as no program can help: ended means that the window has gone
     and every other thread with it. Once the call is released, the process goes with status 0."""
     def ended():
         states = threads_left(program.pid)
-        return find_window(connection) is None and all(s in "DZ" for s in states)
+        return find_window(connection, owners) is None and all(s in "DZ" for s in states)
     if not wait_for(ended, LIMIT_SECONDS, 0.005):
         print("FAILED: %s: %.1f s after its window was closed, the program still had its window or"
               " threads at work: %s" % (case.name, LIMIT_SECONDS, " ".join(threads_left(program.pid))))
@@ -343,6 +317,7 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
     environment of the tests' Wine prefix), PROGRAM is the Windows program, run under Wine on the
     mount's Unix path."""
     import xdnd_source
+    from xdisplay import process_family, window_process
     mount = os.path.join(scratch, case.name, "mount")
     state = os.path.join(scratch, case.name, "state")
     os.makedirs(mount)
@@ -426,11 +401,12 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
 
         def found():
             nonlocal window
-            window = find_window(connection)
+            window = find_window(connection, process_family(sumvera.pid))
             return window is not None
         if not wait_for(found, 20):
             print("FAILED: %s: the program's window was not found" % case.name)
             return False
+        owners = {window_process(connection, window)}
 
         if case.close_after is not None:
             time.sleep(case.close_after)
@@ -473,7 +449,7 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
         markers = (keyring.encode(), dos_path(keyring).encode())
         # Only the verifier waits for the medium here: under Wine too, the program itself ends.
         if wine is not None and not case.signed:
-            return ended_under_wine(case, sumvera, connection, state, closed)
+            return ended_under_wine(case, sumvera, connection, owners, state, closed)
         try:
             status = sumvera.wait(timeout=10)
         except subprocess.TimeoutExpired:
@@ -575,6 +551,8 @@ def main():
     except ImportError:
         skip("the Python module Xlib is missing (Debian: python3-xlib)")
     sys.path.insert(0, os.path.join(HERE, "..", "windows"))
+    sys.path.insert(0, os.path.join(HERE, "..", "support"))
+    from xdisplay import start_display
     environment = wine_environment() if wine else None
 
     scratch = tempfile.mkdtemp(prefix="sumvera-close-")

@@ -22,7 +22,6 @@ Exit status: 0 passed, 1 failed, 77 this machine cannot run the test (the reason
 import glob
 import hashlib
 import os
-import random
 import shutil
 import subprocess
 import sys
@@ -32,6 +31,7 @@ import time
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 
 CLIENT_WIDTH, CLIENT_HEIGHT = 489, 297
 REPORT_CENTRE = (8 + 473 // 2, 72 + 169 // 2)
@@ -55,32 +55,6 @@ def wait_for(condition, seconds, step=0.05):
             return value
         time.sleep(step)
     return condition()
-
-
-def start_display(scratch):
-    from Xlib import display as xdisplay
-    for _ in range(10):
-        name = ":%d" % random.randint(200, 999)
-        server = subprocess.Popen(["Xvfb", name, "-screen", "0", "1280x1024x24", "-dpi", "96",
-                                   "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL,
-                                  stderr=open(os.path.join(scratch, "xvfb.log"), "w"))
-        connection = None
-
-        def answers():
-            nonlocal connection
-            if server.poll() is not None:
-                return True
-            try:
-                connection = xdisplay.Display(name)
-                return True
-            except Exception:
-                return False
-        wait_for(answers, 10, 0.1)
-        if connection is not None and server.poll() is None:
-            return server, name, connection
-        server.kill()
-        server.wait()
-    return None, None, None
 
 
 def window_name(connection, window):
@@ -177,12 +151,13 @@ def main():
     except ImportError:
         skip("the Python module Xlib is missing (Debian: python3-xlib)")
     import xdnd_source
+    from xdisplay import start_display
 
     scratch = tempfile.mkdtemp(prefix="sumvera-e2e-")
     xvfb = program = None
     environment = None
     try:
-        xvfb, display, connection = start_display(scratch)
+        xvfb, display, connection = start_display(scratch, "1280x1024x24", ("-dpi", "96"))
         if xvfb is None:
             skip("Xvfb did not start")
         environment = dict(os.environ, DISPLAY=display, LANG="C.UTF-8", LC_ALL="C.UTF-8",
