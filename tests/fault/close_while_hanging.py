@@ -28,7 +28,9 @@ soon as the call is released.
 With --start, the cases are instead the program's start on a file whose status, opening or folder
 listing hangs, closed at one of many points from the moment its window appears (before its first
 activation, during it, while its first looks wait on the call, and 2 s on), whether or not the
-call has been met by then: the close must end it at once wherever it falls. --busy CORES (core
+call has been met by then: the close must end it at once wherever it falls. In the start-* cases
+the first such call hangs, which the head start's reading meets; in the stuck-* cases every such
+call hangs, so that the window's own first looks wait on the medium too. --busy CORES (core
 numbers, comma-separated) runs the program on those cores alone, with a busy loop on each all the
 while.
 
@@ -65,8 +67,11 @@ class Case:
     head start meets it before the window can take the file over."""
 
     def __init__(self, name, hang, start=None, files=(), action=None, target=None,
-                 slow_window=False, signed=(), close_after=None):
+                 slow_window=False, signed=(), close_after=None, stuck=False):
         self.name, self.hang, self.start = name, hang, start
+        # Every such call hangs, not only the first: the head start's and the window's own looks
+        # both wait on the medium, as on a share that stopped answering for good.
+        self.stuck = stuck
         self.files, self.action, self.target = files, action, target
         self.slow_window = slow_window
         # Signature fixtures copied into the mount ((fixture, name) pairs), with the keyring
@@ -112,8 +117,9 @@ FIXTURES = None
 START_HANGS = [("status", "getattr /plain/a.bin"), ("open", "open /plain/a.bin"),
                ("listing", "readdir /plain")]
 START_POINTS = [0, 0.01, 0.02, 0.04, 0.07, 0.1, 0.15, 0.2, 0.3, 0.45, 0.7, 1.0, 2.0]
-START_CASES = [Case("start-%s-%dms" % (kind, round(after * 1000)), hang, start="plain/a.bin",
-                    close_after=after)
+START_CASES = [Case("%s-%s-%dms" % (prefix, kind, round(after * 1000)), hang, start="plain/a.bin",
+                    close_after=after, stuck=stuck)
+               for prefix, stuck in (("start", False), ("stuck", True))
                for kind, hang in START_HANGS for after in START_POINTS]
 # In a slow-window case the display answers nobody until the head start has met the hanging call,
 # but for this long at most.
@@ -369,7 +375,7 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
                 temporary_folders = wine_temporary_folders(wine)
                 there_before = set(private_copies(temporary_folders))
         if case.hang is not None:
-            with open(os.path.join(state, "hangs"), "w") as hangs:
+            with open(os.path.join(state, "stuck" if case.stuck else "hangs"), "w") as hangs:
                 hangs.write(case.hang + "\n")
 
         # In a sanitizer build the leak check runs after the program's own end, over every

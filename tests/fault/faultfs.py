@@ -26,8 +26,10 @@ that ends in "/" stands for every entry of that folder) wait until STATE_FOLDER/
   fsync     syncing the file
 A line "OPERATION PATH WORD" hangs only a call made by a process whose command line holds WORD
 ("gpgv": the verifier's read of a keyring, not the program's own look at it). Each line hangs
-once and is logged as "hang OPERATION PATH" in STATE_FOLDER/log. The kernel keeps no attributes
-or names for later: every look reaches the file system.
+once and is logged as "hang OPERATION PATH" in STATE_FOLDER/log. Lines of STATE_FOLDER/stuck, of
+the same form, hang every such call, not only the first, as a share does that stopped answering
+for good: each call waits until the release or its own --hang-seconds, and is logged alike. The
+kernel keeps no attributes or names for later: every look reaches the file system.
 
 Files that are one thing on the first open and another afterwards, as on a share that serves
 other bytes on each open: each line "PATH<TAB>SOURCE" of STATE_FOLDER/swaps makes the file PATH
@@ -87,13 +89,16 @@ class FaultFs(Operations):
             time.sleep(0.02)
 
     def armed(self):
-        try:
-            with open(os.path.join(self.state, "hangs")) as lines:
-                rules = [line.split() for line in lines]
-        except OSError:
-            return []
-        return [(rule[0], rule[1], rule[2] if len(rule) == 3 else None) for rule in rules
-                if len(rule) in (2, 3) and rule[0] in HANG_OPERATIONS]
+        """The armed hangs: (operation, path, caller word or None, whether it hangs once)."""
+        rules = []
+        for name, once in (("hangs", True), ("stuck", False)):
+            try:
+                with open(os.path.join(self.state, name)) as lines:
+                    rules += [(line.split(), once) for line in lines]
+            except OSError:
+                pass
+        return [(rule[0], rule[1], rule[2] if len(rule) == 3 else None, once)
+                for rule, once in rules if len(rule) in (2, 3) and rule[0] in HANG_OPERATIONS]
 
     @staticmethod
     def caller_holds(word):
@@ -105,8 +110,8 @@ class FaultFs(Operations):
             return False
 
     def maybe_hang(self, operation, path):
-        """Hangs here when an armed line names this call and has not hung yet."""
-        for rule_operation, rule_path, caller in self.armed():
+        """Hangs here when an armed line names this call and, if it hangs once, has not hung yet."""
+        for rule_operation, rule_path, caller, once in self.armed():
             if rule_operation != operation:
                 continue
             if caller is not None and not self.caller_holds(caller):
@@ -116,10 +121,11 @@ class FaultFs(Operations):
                     continue
             elif rule_path != path:
                 continue
-            with self.mutex:
-                if (rule_operation, rule_path, caller) in self.fired:
-                    continue
-                self.fired.add((rule_operation, rule_path, caller))
+            if once:
+                with self.mutex:
+                    if (rule_operation, rule_path, caller) in self.fired:
+                        continue
+                    self.fired.add((rule_operation, rule_path, caller))
             self.log("hang %s %s" % (operation, path))
             self.wait_for_release()
             return
