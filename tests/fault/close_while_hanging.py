@@ -67,11 +67,11 @@ class Case:
     head start meets it before the window can take the file over."""
 
     def __init__(self, name, hang, start=None, files=(), action=None, target=None,
-                 slow_window=False, signed=(), close_after=None, stuck=False):
+                 slow_window=False, signed=(), close_after=None, stuck=False, looks=1):
         self.name, self.hang, self.start = name, hang, start
-        # Every such call hangs, not only the first: the head start's and the window's own looks
-        # both wait on the medium, as on a share that stopped answering for good.
-        self.stuck = stuck
+        # Every such call hangs, not only the first, as on a share that stopped answering for
+        # good: by 2 s the `looks` that meet it all wait, the window's own among them.
+        self.stuck, self.looks = stuck, looks
         self.files, self.action, self.target = files, action, target
         self.slow_window = slow_window
         # Signature fixtures copied into the mount ((fixture, name) pairs), with the keyring
@@ -114,13 +114,15 @@ FIXTURES = None
 # The start closed at many points: the window appears before it is mapped, activated and has begun
 # its first looks, which the head start's own reading meets too; the points are spread over all of
 # that, and 2 s on, when every look waits on the call.
-START_HANGS = [("status", "getattr /plain/a.bin"), ("open", "open /plain/a.bin"),
-               ("listing", "readdir /plain")]
+# With the looks that meet each call once every one of them waits: the head start's and the
+# window's own for the file's status and opening; the window's alone for the folder's listing.
+START_HANGS = [("status", "getattr /plain/a.bin", 2), ("open", "open /plain/a.bin", 2),
+               ("listing", "readdir /plain", 1)]
 START_POINTS = [0, 0.01, 0.02, 0.04, 0.07, 0.1, 0.15, 0.2, 0.3, 0.45, 0.7, 1.0, 2.0]
 START_CASES = [Case("%s-%s-%dms" % (prefix, kind, round(after * 1000)), hang, start="plain/a.bin",
-                    close_after=after, stuck=stuck)
+                    close_after=after, stuck=stuck, looks=looks)
                for prefix, stuck in (("start", False), ("stuck", True))
-               for kind, hang in START_HANGS for after in START_POINTS]
+               for kind, hang, looks in START_HANGS for after in START_POINTS]
 # In a slow-window case the display answers nobody until the head start has met the hanging call,
 # but for this long at most.
 SLOW_WINDOW_LIMIT = 10
@@ -330,12 +332,15 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
     os.makedirs(state)
     log = os.path.join(state, "log")
 
-    def log_has(word):
+    def log_count(word):
         try:
             with open(log) as lines:
-                return any(line.startswith(word) for line in lines)
+                return sum(1 for line in lines if line.startswith(word))
         except OSError:
-            return False
+            return 0
+
+    def log_has(word):
+        return log_count(word) > 0
 
     server = sumvera = None
     try:
@@ -418,6 +423,12 @@ def run_case(case, program, faultfs, display, connection, scratch, xvfb, wine=No
             time.sleep(case.close_after)
             reached = True
             met = log_has(hang_line)
+            # Otherwise the case would not hold the window where it means to.
+            held = log_count(hang_line)
+            if case.stuck and case.close_after >= 2.0 and held < case.looks:
+                print("FAILED: %s: %d call(s) waited on the medium %.1f s after the window"
+                      " appeared, not %d" % (case.name, held, case.close_after, case.looks))
+                return False
         elif case.action == "save":
             # The analysis of a small file ends at once; MD5 Save is clicked until its write
             # begins, since the button is enabled only once the analysis has ended.
